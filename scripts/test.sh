@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: brief fuzzing of every outside-input parser (clang, ASan+UBSan),
+# the thread-sanitizer stress tests, then every unit, integration and GUI test of the default build
+# under a virtual X server. Ends with the CTest summary of the default build.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bash scripts/setup.sh
+jobs="$(nproc)"
+
+if [ "${HARMEL_SKIP_FUZZ:-0}" != "1" ]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  ctest --preset fuzz -L fuzz
+fi
+
+if [ "${HARMEL_SKIP_TSAN:-0}" != "1" ]; then
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$jobs"
+  ctest --preset tsan -L tsan --no-tests=ignore
+fi
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+xvfb-run -a -s "-screen 0 1600x1200x24" ctest --preset default -j "$jobs"
