@@ -95,3 +95,19 @@ function(harmel_scope out name)
     set(${out} PUBLIC PARENT_SCOPE)
   endif()
 endfunction()
+
+# harmel_embed_file(TARGET target FILE path SYMBOL name)
+# Compiles a file's bytes into the target as
+#   extern "C++" const unsigned char name[]; extern const std::size_t name_size;
+# (declare them yourself in namespace-less C++). Regenerated whenever the file changes.
+function(harmel_embed_file)
+  cmake_parse_arguments(E "" "TARGET;FILE;SYMBOL" "" ${ARGN})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${E_SYMBOL}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${E_FILE} -DOUTPUT=${out} -DSYMBOL=${E_SYMBOL}
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS ${E_FILE} ${CMAKE_SOURCE_DIR}/cmake/EmbedFile.cmake
+    COMMENT "Embedding ${E_FILE}")
+  target_sources(${E_TARGET} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,53 @@
+#pragma once
+// The boundary between the wrapper layer (CLAP gui extension, VST3 plug view) and a plug-in's editor.
+// The adapters own the host-facing protocol; the editor owns its window and drawing.
+// All calls here happen on the host's main (UI) thread unless stated otherwise.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace velto_plugin::framework {
+
+// What the editor may ask of the host while a parameter is being edited from the editor.
+// Parameter indices are those of the plug-in's ordered parameter set.
+class HostContext {
+public:
+    virtual ~HostContext() = default;
+    // [ui thread] Opens an edit (gesture) of the parameter.
+    virtual void begin_set_parameter(std::uint32_t index) = 0;
+    // [ui thread] Sets the parameter's normalised value (0..1) inside or outside an open edit.
+    virtual void set_parameter_normalized(std::uint32_t index, double normalized) = 0;
+    // [ui thread] Ends the edit of the parameter.
+    virtual void end_set_parameter(std::uint32_t index) = 0;
+    // [ui thread] Asks the host for a main-thread callback (used to flush parameter changes).
+    virtual void request_callback() = 0;
+    // [ui thread] Asks the host to resize the editor window to the given size in physical pixels;
+    // returns false when the host refuses.
+    virtual bool request_resize(std::uint32_t width, std::uint32_t height) = 0;
+};
+
+// One open editor window, embedded in a host window.
+class Editor {
+public:
+    virtual ~Editor() = default;
+    // [main] Embeds the editor in the host's X11 window; false when the window cannot be made.
+    virtual bool attach(std::uintptr_t parent_x11_window) = 0;
+    // [main] Current size in physical pixels.
+    virtual void size(std::uint32_t& width, std::uint32_t& height) const = 0;
+    // [main] The host resized the window (physical pixels); false when the size is refused.
+    virtual bool set_size(std::uint32_t width, std::uint32_t height) = 0;
+    // [main] The host's content scale (1.0 = 96 dpi); false when ignored.
+    virtual bool set_host_scale(double scale) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    // [main] Handles pending window events and draws a frame when one is due. Called from the host's
+    // timer (CLAP timer-support, VST3 run loop timer) and when the X connection's descriptor is readable.
+    virtual void idle() = 0;
+    // [main] The X connection's file descriptor for a host run loop, or -1.
+    virtual int connection_fd() const = 0;
+    // [main] Milliseconds between idle() calls that the editor wants from the host's timer.
+    virtual std::uint32_t timer_interval_ms() const { return 16; }
+};
+
+} // namespace velto_plugin::framework
