@@ -31,6 +31,10 @@ public:
     // True when the client wants keys while a text field has focus, so the host passes them to ImGui
     // instead of letting the parent window see them.
     virtual bool wants_keyboard() const { return false; }
+    // Whether a key press stays with the editor (true) or is also passed on to the host's window
+    // (false). ImGui sees every key either way. `key` is the key without modifiers as a Unicode code
+    // point ('z' for both z and Z) or a pugl special key (PuglKey, 0xE000 and up).
+    virtual bool captures_key(std::uint32_t /*key*/) const { return wants_keyboard(); }
     // Called when fonts must be rebuilt (after a zoom change); returns true when the atlas changed.
     virtual bool rebuild_fonts_if_needed(ImGuiContext& /*context*/) { return false; }
 };
