@@ -22,6 +22,7 @@ enum class Kind : std::uint8_t { null, boolean, integer, unsigned_integer, float
 
 class Document;
 struct Member;
+struct DocumentData; // internal
 
 // A read-only view of one value inside a Document (valid while the Document lives).
 class Value {
@@ -58,16 +59,15 @@ public:
 
 private:
     friend class Document;
-    Value(const Document* document, std::uint32_t index) : document_(document), index_(index) {}
+    Value(const DocumentData* document, std::uint32_t index) : document_(document), index_(index) {}
     std::uint32_t next() const;
-    const Document* document_;
+    const DocumentData* document_;
     std::uint32_t index_;
 };
 
 struct Member {
     std::string_view key;
-    Value value;
-    std::uint32_t key_offset; // byte offset just after the key, for error positions
+    Value value; // remembers where its key was, for error_at_key
 };
 
 class Document {
@@ -75,7 +75,7 @@ public:
     // Parses the whole text (strict: no comments, nothing after the value, valid UTF-8).
     static std::expected<Document, std::string> parse(std::string_view text);
 
-    Value root() const { return Value(this, 0); }
+    Value root() const { return Value(impl_.get(), 0); }
 
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
@@ -84,8 +84,7 @@ public:
 private:
     friend class Value;
     Document();
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<DocumentData> impl_;
 };
 
 // Reads the members of an object against a list of known keys: unknown keys are skipped, a known key

@@ -1,0 +1,219 @@
+#include "harmel_core/scale_edit.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace harmel_core {
+
+namespace {
+
+// Decodes the UTF-8 code point starting at text[i]; returns its length (1 for a stray byte).
+std::size_t decode_at(std::string_view text, std::size_t i, char32_t& out) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    auto cont = [&](std::size_t k) {
+        return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    };
+    auto bits = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]) & 0x3F); };
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    if ((b0 & 0xE0) == 0xC0 && cont(1)) {
+        out = (char32_t(b0 & 0x1F) << 6) | bits(1);
+        return 2;
+    }
+    if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+        out = (char32_t(b0 & 0x0F) << 12) | (bits(1) << 6) | bits(2);
+        return 3;
+    }
+    if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+        out = (char32_t(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
+        return 4;
+    }
+    out = 0xFFFD;
+    return 1;
+}
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        char32_t c;
+        const std::size_t length = decode_at(text, start, c);
+        if (!is_white_space(c)) break;
+        start += length;
+    }
+    std::size_t end = start;
+    std::size_t scan = start;
+    while (scan < text.size()) {
+        char32_t c;
+        const std::size_t length = decode_at(text, scan, c);
+        scan += length;
+        if (!is_white_space(c)) end = scan;
+    }
+    return text.substr(start, end - start);
+}
+
+std::string fixed12(double value) {
+    // %.12f of the largest double is about 320 characters.
+    char buffer[400];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.12f", value);
+    return std::string(buffer, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// Lines split at line feeds, a carriage return before a line feed dropped; a final line feed does not
+// start another line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool has_feed = end != std::string_view::npos;
+        if (!has_feed) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (has_feed && line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string rewrite_mapping(std::string_view base, std::int32_t root_note, std::int32_t reference_note) {
+    std::string out;
+    std::size_t data_line = 0;
+    for (std::string_view line : split_lines(base)) {
+        const std::string_view trimmed = trim(line);
+        if (trimmed.empty() || trimmed.front() == '!') {
+            out += line;
+        } else {
+            if (data_line == 3) out += std::to_string(root_note);
+            else if (data_line == 4) out += std::to_string(reference_note);
+            else out += line;
+            ++data_line;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace
+
+Draft Draft::from_validated(const ValidatedScale& scale) {
+    const Prepared& prepared = scale.prepared();
+    return Draft{
+        .base = scale,
+        .base_preset = scale.preset(),
+        .base_prepared = prepared,
+        .name = scale.preset().display_name,
+        .notes = prepared.degrees,
+        .root_note = prepared.root_note,
+        .reference_note = prepared.reference_note,
+        .mapping_reset = false,
+        .validation_cache = std::nullopt,
+    };
+}
+
+std::expected<void, std::string> Draft::insert_note(std::size_t index) {
+    const std::size_t n = notes.size();
+    if (n >= MAX_NOTES) return std::unexpected("Use at most 4096 notes.");
+    if (index >= n) return std::unexpected("Invalid note position.");
+    const double a = index == 0 ? 0.0 : notes[index - 1];
+    const double b = notes[index];
+    notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(index), (a + b) * 0.5);
+    return {};
+}
+
+std::expected<void, std::string> Draft::add_note() { return insert_note(notes.size() - 1); }
+
+std::expected<void, std::string> Draft::remove_note(std::size_t index) {
+    if (notes.empty() || index >= notes.size() - 1) return std::unexpected("The root and period cannot be removed.");
+    notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(index));
+    return {};
+}
+
+std::expected<void, std::string> Draft::equal_divisions(std::size_t count, double period_cents) {
+    if (count < 1 || count > MAX_NOTES || !std::isfinite(period_cents) || period_cents <= 0.0 ||
+        period_cents > MAX_PERIOD_CENTS) {
+        return std::unexpected("Use 1\u20134096 notes and a positive period up to 96000 cents.");
+    }
+    notes.clear();
+    for (std::size_t k = 1; k <= count; ++k) notes.push_back(static_cast<double>(k) * period_cents / double(count));
+    mapping_reset = true;
+    root_note = 60;
+    reference_note = 69;
+    return {};
+}
+
+DraftState Draft::state() const { return DraftState{name, notes, root_note, reference_note, mapping_reset}; }
+
+void Draft::restore_state(const DraftState& snapshot) {
+    name = snapshot.name;
+    notes = snapshot.notes;
+    root_note = snapshot.root_note;
+    reference_note = snapshot.reference_note;
+    mapping_reset = snapshot.mapping_reset;
+}
+
+Preset Draft::build_preset() const {
+    const bool unchanged = notes == base_prepared.degrees && root_note == base_prepared.root_note &&
+                           reference_note == base_prepared.reference_note && !mapping_reset;
+    const std::string trimmed(trim(name));
+    Preset preset = base_preset;
+    preset.display_name = trimmed;
+    if (unchanged && trimmed == base_preset.display_name) return preset;
+
+    preset.source_id.reset();
+    preset.description = "Edited from " + base_preset.display_name + ".";
+    if (unchanged) return preset;
+
+    std::string scl = "! Edited in Velto Harmel\n" + trimmed + "\n" + std::to_string(notes.size()) + "\n";
+    for (double note : notes) {
+        scl += fixed12(note);
+        scl += '\n';
+    }
+    preset.scl_text = std::move(scl);
+
+    if (mapping_reset || !base_preset.kbm_text) {
+        if (root_note == 60 && reference_note == 69) {
+            preset.kbm_text.reset();
+        } else {
+            // Linear over all 128 keys, reference at 440 Hz, no formal period degree.
+            preset.kbm_text = "0\n0\n127\n" + std::to_string(root_note) + "\n" + std::to_string(reference_note) +
+                              "\n440.0\n0\n";
+        }
+    } else {
+        preset.kbm_text = rewrite_mapping(*base_preset.kbm_text, root_note, reference_note);
+    }
+    return preset;
+}
+
+std::expected<ValidatedScale, std::string> Draft::validated() {
+    DraftState current = state();
+    if (validation_cache && validation_cache->first == current) return validation_cache->second;
+
+    std::expected<ValidatedScale, std::string> result = std::unexpected(std::string());
+    const std::string_view trimmed = trim(name);
+    bool finite = true;
+    for (double note : notes) finite = finite && std::isfinite(note);
+    if (trimmed.empty() || name.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) {
+        result = std::unexpected("Give the scale a name on one line.");
+    } else if (notes.empty() || notes.size() > MAX_NOTES || !finite) {
+        result = std::unexpected("Use 1\u20134096 finite intervals.");
+    } else if (root_note < 0 || root_note > 127 || reference_note < -256 || reference_note > 255) {
+        result = std::unexpected("Root must be 0\u2013127; reference must be \u2212256\u2013255.");
+    } else {
+        Preset preset = build_preset();
+        if (preset == base_preset) result = base;
+        else result = ValidatedScale::create(std::move(preset));
+    }
+    validation_cache.emplace(std::move(current), result);
+    return result;
+}
+
+} // namespace harmel_core
