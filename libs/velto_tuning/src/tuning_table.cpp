@@ -63,11 +63,14 @@ Tuning::Tuning(const Scale& scale, const KeyboardMapping& mapping, bool /*allow_
             }
             reached = z <= r;
         } else {
-            while (z + map_size < r && moves < MAX_ZERO_NOTE_MOVES) {
+            // Also move when r is exactly one repetition above z: the reference degree is read from key 0
+            // of the repetition that starts at z, so leaving z one repetition low would put every other
+            // note a whole period too high.
+            while (z + map_size <= r && moves < MAX_ZERO_NOTE_MOVES) {
                 z += map_size;
                 ++moves;
             }
-            reached = z + map_size >= r;
+            reached = z + map_size > r;
         }
         if (!reached) {
             throw TuningError("Keyboard mapping cannot reach the tuning constant note. The mapping has " +
