@@ -1,0 +1,302 @@
+#include "library.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <velto_plugin/user_storage.hpp>
+
+#include "factory.hpp"
+#include "library_text.hpp"
+
+namespace harmel::library {
+
+namespace fs = std::filesystem;
+using velto_plugin::user_storage::os_error_text;
+
+namespace {
+
+constexpr std::size_t MAX_TUNING_BYTES = 1048576;
+
+bool has_extension(const fs::path& path, std::string_view wanted) {
+    std::string ext = path.extension().string();
+    if (ext.size() != wanted.size() + 1) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        char c = ext[i + 1];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != wanted[i]) return false;
+    }
+    return true;
+}
+
+std::string without_extension(const fs::path& path) {
+    std::string text = path.native();
+    return text.substr(0, text.size() - path.extension().native().size());
+}
+
+std::expected<FileStamp, std::string> stamp_of(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::unexpected(os_error_text(errno));
+    FileStamp stamp;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = FileStamp::Time{info.st_mtim.tv_sec, static_cast<std::uint32_t>(info.st_mtim.tv_nsec)};
+    return stamp;
+}
+
+// Collects the regular files below `root`; symbolic links and special files are ignored.
+std::expected<std::vector<fs::path>, std::string> collect_files(const fs::path& root) {
+    std::vector<fs::path> files;
+    std::vector<fs::path> folders{root};
+    while (!folders.empty()) {
+        fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec) return std::unexpected(os_error_text(ec.value()));
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) return std::unexpected(os_error_text(ec.value()));
+            fs::file_status status = it->symlink_status(ec);
+            if (ec) return std::unexpected(os_error_text(ec.value()));
+            if (fs::is_regular_file(status)) files.push_back(it->path());
+            else if (fs::is_directory(status)) folders.push_back(it->path());
+        }
+        if (ec) return std::unexpected(os_error_text(ec.value()));
+    }
+    return files;
+}
+
+} // namespace
+
+Library Library::factory() {
+    Library library;
+    for (auto& record : factory::records()) {
+        auto& preset = record.preset;
+        Entry entry;
+        entry.id = *preset.source_id;
+        entry.name = preset.display_name;
+        entry.category = "Factory/" + preset.category;
+        entry.description = preset.description;
+        entry.tags = preset.tags;
+        entry.aliases = preset.aliases;
+        entry.preset = std::move(preset);
+        library.entries_.push_back(std::move(entry));
+    }
+    return library;
+}
+
+Library::Library(const Library& other) : entries_(other.entries_) {
+    std::lock_guard lock(other.cache_mutex_);
+    load_cache_ = other.load_cache_;
+}
+
+Library& Library::operator=(const Library& other) {
+    if (this == &other) return *this;
+    std::unordered_map<std::string, LoadOutcome> cache;
+    {
+        std::lock_guard lock(other.cache_mutex_);
+        cache = other.load_cache_;
+    }
+    entries_ = other.entries_;
+    std::lock_guard lock(cache_mutex_);
+    load_cache_ = std::move(cache);
+    return *this;
+}
+
+Library& make_exclusive(std::shared_ptr<const Library>& library) {
+    if (!library) library = std::make_shared<const Library>(Library::factory());
+    else if (library.use_count() != 1) library = std::make_shared<const Library>(*library);
+    // Every library handle is created from a non-const object (make_shared<const Library> constructs a
+    // plain Library), and this holder is now the only one, so changing it is safe.
+    return const_cast<Library&>(*library);
+}
+
+std::expected<void, std::string> Library::rescan(const fs::path& folder) {
+    std::error_code ec;
+    fs::path root = fs::canonical(folder, ec);
+    if (ec) return std::unexpected(folder.string() + ": " + os_error_text(ec.value()));
+
+    auto collected = collect_files(root);
+    if (!collected) return std::unexpected(collected.error());
+    std::vector<fs::path>& files = *collected;
+    std::sort(files.begin(), files.end());
+
+    std::unordered_map<std::string, const fs::path*> mappings;
+    for (const auto& file : files) {
+        if (has_extension(file, "kbm")) mappings.try_emplace(without_extension(file), &file);
+    }
+
+    std::vector<Entry> next;
+    for (const auto& entry : entries_) {
+        if (entry.is_factory()) next.push_back(entry);
+    }
+    for (const auto& file : files) {
+        if (!has_extension(file, "scl")) continue;
+        Entry entry;
+        auto scl_stamp = stamp_of(file);
+        if (!scl_stamp) return std::unexpected(scl_stamp.error());
+        entry.stamps.push_back(*scl_stamp);
+        if (auto it = mappings.find(without_extension(file)); it != mappings.end()) {
+            auto kbm_stamp = stamp_of(*it->second);
+            if (!kbm_stamp) return std::unexpected(kbm_stamp.error());
+            entry.stamps.push_back(*kbm_stamp);
+            entry.kbm_path = *it->second;
+        }
+        entry.id = "user:" + lossy_utf8(file.native());
+        entry.name = lossy_utf8(file.stem().native());
+        fs::path relative_folder = file.parent_path().lexically_relative(root);
+        entry.category = relative_folder.empty() || relative_folder == "." ? std::string("User")
+                                                                          : "User/" + lossy_utf8(relative_folder.native());
+        entry.scl_path = file;
+        next.push_back(std::move(entry));
+    }
+
+    {
+        std::unordered_map<std::string_view, const Entry*> old_by_id;
+        for (const auto& entry : entries_) old_by_id.emplace(entry.id, &entry);
+        std::unordered_map<std::string_view, const Entry*> new_by_id;
+        for (const auto& entry : next) new_by_id.emplace(entry.id, &entry);
+        std::lock_guard lock(cache_mutex_);
+        std::erase_if(load_cache_, [&](const auto& item) {
+            auto old_it = old_by_id.find(item.first);
+            auto new_it = new_by_id.find(item.first);
+            if (old_it == old_by_id.end() || new_it == new_by_id.end()) return true;
+            const Entry& before = *old_it->second;
+            const Entry& after = *new_it->second;
+            return before.stamps != after.stamps || before.kbm_path != after.kbm_path;
+        });
+        entries_ = std::move(next);
+    }
+    return {};
+}
+
+std::vector<const Entry*> Library::search(std::string_view query) const {
+    std::vector<std::string> tokens = split_whitespace(lowercase(query));
+    std::vector<const Entry*> matches;
+    std::lock_guard lock(cache_mutex_);
+    std::string haystack;
+    for (const auto& entry : entries_) {
+        if (tokens.empty()) {
+            matches.push_back(&entry);
+            continue;
+        }
+        haystack.clear();
+        if (auto it = load_cache_.find(entry.id); it != load_cache_.end() && it->second)
+            haystack += it->second->preset().description;
+        haystack += ' ';
+        haystack += entry.name;
+        haystack += ' ';
+        haystack += entry.category;
+        haystack += ' ';
+        haystack += entry.description;
+        haystack += ' ';
+        for (std::size_t i = 0; i < entry.tags.size(); ++i) {
+            if (i) haystack += ' ';
+            haystack += entry.tags[i];
+        }
+        haystack += ' ';
+        for (std::size_t i = 0; i < entry.aliases.size(); ++i) {
+            if (i) haystack += ' ';
+            haystack += entry.aliases[i];
+        }
+        haystack += ' ';
+        if (entry.scl_path) haystack += lossy_utf8(entry.scl_path->native());
+        std::string lowered = lowercase(haystack);
+        bool all = std::all_of(tokens.begin(), tokens.end(),
+                               [&](const std::string& token) { return lowered.find(token) != std::string::npos; });
+        if (all) matches.push_back(&entry);
+    }
+    return matches;
+}
+
+const Entry* Library::find(std::string_view id) const {
+    for (const auto& entry : entries_) {
+        if (entry.id == id) return &entry;
+    }
+    return nullptr;
+}
+
+LoadOutcome Library::load_prepared(std::string_view id) const {
+    const Entry* entry = find(id);
+    if (!entry) return std::unexpected(std::string(NOT_IN_LIBRARY));
+    {
+        std::lock_guard lock(cache_mutex_);
+        if (auto it = load_cache_.find(entry->id); it != load_cache_.end()) return it->second;
+    }
+
+    auto build = [&]() -> LoadOutcome {
+        if (entry->is_factory()) return harmel_core::ValidatedScale::create(*entry->preset);
+        auto scl = read_text(*entry->scl_path);
+        if (!scl) return std::unexpected(scl.error());
+        std::optional<std::string> kbm;
+        if (entry->kbm_path) {
+            auto text = read_text(*entry->kbm_path);
+            if (!text) return std::unexpected(text.error());
+            kbm = std::move(*text);
+        }
+        harmel_core::Preset preset;
+        preset.display_name = entry->name;
+        preset.description = description_line(*scl);
+        preset.scl_text = std::move(*scl);
+        preset.kbm_text = std::move(kbm);
+        preset.category = entry->category;
+        preset.source = lossy_utf8(entry->scl_path->native());
+        preset.source_id = entry->id;
+        return harmel_core::ValidatedScale::create(std::move(preset));
+    };
+    LoadOutcome outcome = build();
+
+    std::lock_guard lock(cache_mutex_);
+    load_cache_.insert_or_assign(entry->id, outcome);
+    return outcome;
+}
+
+std::optional<std::string> Library::cached_error(std::string_view id) const {
+    std::lock_guard lock(cache_mutex_);
+    if (auto it = load_cache_.find(std::string(id)); it != load_cache_.end() && !it->second) return it->second.error();
+    return std::nullopt;
+}
+
+std::expected<std::string, std::string> read_text(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(lossy_utf8(path.native()) + ": " + os_error_text(errno));
+    std::string bytes(MAX_TUNING_BYTES + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            return std::unexpected(os_error_text(error));
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(filled);
+    std::size_t valid = valid_utf8_prefix(bytes);
+    // A read cut at the limit may split a character: such a file is reported as too large.
+    bool cut_at_limit = filled > MAX_TUNING_BYTES && filled - valid <= 3;
+    if (valid != filled && !cut_at_limit) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    if (filled > MAX_TUNING_BYTES) return std::unexpected(std::string("Tuning file exceeds 1 MiB"));
+    return bytes;
+}
+
+std::string description_line(std::string_view scl_text) {
+    std::size_t start = 0;
+    while (start <= scl_text.size()) {
+        std::size_t end = scl_text.find('\n', start);
+        bool last = end == std::string_view::npos;
+        std::string_view line = scl_text.substr(start, last ? std::string_view::npos : end - start);
+        if (!line.empty() && line.back() == '\r' && !last) line.remove_suffix(1);
+        std::string_view trimmed = trim(line);
+        if (trimmed.empty() || trimmed.front() != '!') return std::string(trimmed);
+        if (last) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace harmel::library
