@@ -1,0 +1,33 @@
+#pragma once
+// The MTS-ESP connection details modal: explains a blocked connection and offers the reset.
+
+#include <cstdint>
+#include <vector>
+
+#include "editor_theme.hpp"
+#include "velto_ui/typography.hpp"
+
+namespace harmel::editor {
+
+inline constexpr const char* CONNECTION_DETAILS_ID = "mts-connection-details";
+inline constexpr const char* CONNECTION_TITLE = "Harmel is not sending tuning.";
+
+struct ConnectionBody {
+    std::vector<const char*> texts;
+    bool offer_reset = false;
+};
+
+// What the body says for a status code and the runtime's reset-available flag.
+ConnectionBody connection_body(std::uint8_t code, bool reset_available);
+
+struct ConnectionDetailsResult {
+    bool close = false;
+    bool reset = false; // "Reset and reconnect" was clicked (the modal closes too)
+};
+
+// Draws the body inside the open modal (400 points wide).
+ConnectionDetailsResult draw_connection_details(std::uint8_t code, bool reset_available,
+                                                const editor_theme::Palette& palette,
+                                                const velto_ui::typography::Fonts& fonts);
+
+} // namespace harmel::editor
