@@ -99,6 +99,7 @@ public:
         }
         return out;
     }
+    std::size_t call_count() const { return call_count_(); }
     std::size_t count(const char* function) const { return count_(function); }
     bool published() const {
         std::array<double, 128> ignored{};

@@ -84,6 +84,8 @@ void look_up(void* handle, const char* symbol, Fn& slot) {
 
 Native Native::load_from(const std::string& path) {
     Native native;
+    // dlopen("") would hand back the host program itself, which is not the library.
+    if (path.empty()) return native;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return native;
     // The lookup order is the library's documented order; it matters only to a library that logs it.

@@ -1,0 +1,274 @@
+// Set operations and the edit history: slots, flags, engine, mailbox, host position and undo labels.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "harmel_core/runtime.hpp"
+#include "scales.hpp"
+
+namespace {
+
+using harmel_core::Shared;
+using runtime_test::edo;
+using runtime_test::project_with;
+using Labels = std::pair<std::optional<std::string>, std::optional<std::string>>;
+
+constexpr const char* FULL = "All 32 slots have been added. Select a slot to replace its contents.";
+
+std::vector<std::string> slot_names(Shared& shared) {
+    std::vector<std::string> names;
+    for (const auto& slot : shared.snapshot().slots) names.push_back(slot ? slot->display_name : "-");
+    while (!names.empty() && names.back() == "-") names.pop_back();
+    return names;
+}
+
+std::size_t position(Shared& shared) { return shared.snapshot().parameters.position; }
+
+std::string published_name(Shared& shared) { return shared.publication(0.0).name; }
+
+void restore(Shared& shared, const harmel_core::ValidatedProject& project) {
+    auto restored = shared.restore_prepared(project);
+    ASSERT_TRUE(restored.has_value()) << restored.error();
+}
+
+TEST(SetOperations, AddFillsTheLowestFreeUnallocatedSlot) {
+    Shared shared;
+    restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}, {3, edo(8)}}));
+    ASSERT_TRUE(shared.clear(2).has_value()); // slot 2: empty but still allocated (slot 3 follows)
+    EXPECT_NE(shared.snapshot().allocated_slots & 0b100U, 0U);
+    auto added = shared.append_prepared(edo(9));
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(*added, 4U);
+    EXPECT_EQ(slot_names(shared), (std::vector<std::string>{"5 EDO", "6 EDO", "-", "8 EDO", "9 EDO"}));
+    EXPECT_TRUE(shared.snapshot().scale_set);
+    EXPECT_EQ(shared.history_labels(), (Labels{"Add scale", std::nullopt}));
+}
+
+TEST(SetOperations, AddToAFullSetFailsAndRecordsNothing) {
+    Shared shared;
+    for (int i = 1; i < 32; ++i) ASSERT_TRUE(shared.append_prepared(edo(i + 1)).has_value());
+    ASSERT_TRUE(shared.undo_edit(false).has_value()); // leaves one free slot…
+    ASSERT_TRUE(shared.undo_edit(true).has_value());  // …and fills it again
+    const auto before = shared.snapshot();
+    const auto labels = shared.history_labels();
+    auto added = shared.append_prepared(edo(40));
+    ASSERT_FALSE(added.has_value());
+    EXPECT_EQ(added.error(), FULL);
+    EXPECT_EQ(shared.snapshot(), before);
+    EXPECT_EQ(shared.history_labels(), labels);
+}
+
+TEST(SetOperations, AddingIntoTheSelectedEmptySlotIsAudibleAtOnce) {
+    Shared shared;
+    shared.set_parameter_value(0, 1.0);
+    EXPECT_EQ(published_name(shared), "12 EDO"); // holding
+    ASSERT_EQ(shared.append_prepared(edo(19)).value(), 1U);
+    const auto publication = shared.publication(0.0);
+    EXPECT_EQ(publication.name, "19 EDO");
+    EXPECT_NEAR(std::log2(publication.frequencies[0]), runtime_test::log_of_edo_note(19, 0), 1e-9);
+}
+
+TEST(SetOperations, ReplaceChecksTheIndexAndUpdatesTheSelectedSlot) {
+    Shared shared;
+    auto failed = shared.assign_prepared(32, edo(7));
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), "Invalid slot");
+    EXPECT_EQ(shared.history_labels(), Labels{});
+
+    ASSERT_TRUE(shared.assign_prepared(0, edo(7, "Seven")).has_value());
+    EXPECT_EQ(published_name(shared), "Seven");
+    EXPECT_FALSE(shared.snapshot().scale_set);
+    EXPECT_EQ(shared.history_labels(), (Labels{"Replace scale", std::nullopt}));
+
+    // Replacing with an equal preset changes nothing and records nothing.
+    ASSERT_TRUE(shared.undo_edit(false).has_value());
+    ASSERT_TRUE(shared.undo_edit(true).has_value());
+    ASSERT_TRUE(shared.assign_prepared(0, edo(7, "Seven")).has_value());
+    EXPECT_EQ(shared.history_labels(), (Labels{"Replace scale", std::nullopt}));
+    ASSERT_TRUE(shared.undo_edit(false).has_value());
+    EXPECT_EQ(shared.history_labels(), (Labels{std::nullopt, "Replace scale"}));
+}
+
+TEST(SetOperations, ClearingTheOnlyScaleKeepsItInSlotZero) {
+    Shared shared;
+    restore(shared, project_with({{3, edo(7, "Only")}}, 3));
+    ASSERT_TRUE(shared.clear(3).has_value());
+    const auto project = shared.snapshot();
+    EXPECT_EQ(slot_names(shared), std::vector<std::string>{"Only"});
+    EXPECT_EQ(project.allocated_slots, 1U);
+    EXPECT_FALSE(project.scale_set);
+    EXPECT_EQ(project.parameters.position, 0U);
+    EXPECT_EQ(shared.take_edit_requests(), 1U);
+    EXPECT_EQ(shared.edit_request(0), 0.0);
+    EXPECT_EQ(published_name(shared), "Only");
+    EXPECT_EQ(shared.history_labels(), (Labels{"Clear slot", std::nullopt}));
+}
+
+TEST(SetOperations, ClearingTheSelectedSlotSelectsTheFirstFilledSlot) {
+    Shared shared;
+    restore(shared, project_with({{0, edo(5)}, {2, edo(7)}, {4, edo(9)}}, 2));
+    shared.set_parameter_value(2, 450.0); // a pending host value survives the fold
+    ASSERT_TRUE(shared.clear(2).has_value());
+    EXPECT_EQ(position(shared), 0U);
+    EXPECT_EQ(shared.take_edit_requests(), 1U);
+    EXPECT_EQ(shared.edit_request(0), 0.0);
+    EXPECT_EQ(shared.mailbox().base()[0], 0.0);
+    EXPECT_EQ(shared.mailbox().base()[2], 450.0);
+    EXPECT_EQ(shared.mailbox().sequence() % 2, 0U);
+    EXPECT_EQ(published_name(shared), "5 EDO");
+
+    // Clearing another slot keeps the position and does not ask the host.
+    ASSERT_TRUE(shared.clear(4).has_value());
+    EXPECT_EQ(position(shared), 0U);
+    EXPECT_EQ(shared.take_edit_requests(), 0U);
+
+    auto failed = shared.clear(32);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), "Invalid slot");
+}
+
+TEST(SetOperations, MoveRejectsBadIndicesAndEmptySources) {
+    Shared shared;
+    restore(shared, project_with({{0, edo(5)}, {1, edo(6)}}));
+    const std::pair<std::size_t, std::size_t> bad[] = {{32, 0}, {0, 32}, {5, 0}, {40, 41}};
+    for (const auto& [from, to] : bad) {
+        auto moved = shared.move_slot(from, to);
+        ASSERT_FALSE(moved.has_value());
+        EXPECT_EQ(moved.error(), "Invalid slot move") << from << "->" << to;
+    }
+    ASSERT_TRUE(shared.move_slot(1, 1).has_value());
+    EXPECT_EQ(shared.history_labels(), Labels{});
+}
+
+TEST(SetOperations, MoveKeepsTheSameScaleAudibleAndTellsTheHost) {
+    struct Case {
+        std::size_t from, to, selected, expected;
+        std::uint32_t mask;
+    };
+    const Case cases[] = {{2, 6, 2, 6, 1}, {6, 1, 3, 4, 1}, {1, 3, 0, 0, 0}};
+    for (const auto& c : cases) {
+        Shared shared;
+        restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}, {3, edo(8)}, {6, edo(11)}}, c.selected));
+        const std::string audible = published_name(shared);
+        ASSERT_TRUE(shared.move_slot(c.from, c.to).has_value());
+        EXPECT_EQ(position(shared), c.expected) << c.from << "->" << c.to;
+        EXPECT_EQ(published_name(shared), audible);
+        EXPECT_EQ(shared.take_edit_requests(), c.mask);
+        if (c.mask != 0) {
+            EXPECT_EQ(shared.edit_request(0), static_cast<double>(c.expected));
+        }
+        EXPECT_EQ(shared.history_labels(), (Labels{"Reorder scales", std::nullopt}));
+    }
+}
+
+TEST(SetOperations, MoveRotatesSlotsAndAllocatesTheRange) {
+    Shared shared;
+    restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}}));
+    ASSERT_TRUE(shared.move_slot(0, 4).has_value());
+    EXPECT_EQ(slot_names(shared), (std::vector<std::string>{"6 EDO", "7 EDO", "-", "-", "5 EDO"}));
+    EXPECT_EQ(shared.snapshot().allocated_slots, 0b10111U); // moving never drops an allocation
+    ASSERT_TRUE(shared.move_slot(4, 0).has_value());
+    EXPECT_EQ(slot_names(shared), (std::vector<std::string>{"5 EDO", "6 EDO", "7 EDO"}));
+}
+
+TEST(SetOperations, ClearScaleSetKeepsTheActiveScale) {
+    Shared shared;
+    restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}}, 2));
+    ASSERT_TRUE(shared.clear_scale_set().has_value());
+    const auto project = shared.snapshot();
+    EXPECT_EQ(slot_names(shared), std::vector<std::string>{"7 EDO"});
+    EXPECT_EQ(project.allocated_slots, 1U);
+    EXPECT_FALSE(project.scale_set);
+    EXPECT_EQ(project.parameters.position, 0U);
+    EXPECT_EQ(shared.take_edit_requests(), 1U);
+    EXPECT_EQ(shared.edit_request(0), 0.0);
+    EXPECT_EQ(published_name(shared), "7 EDO");
+    EXPECT_EQ(shared.history_labels(), (Labels{"Clear scale set", std::nullopt}));
+}
+
+TEST(SetOperations, ClearScaleSetWhileHoldingKeepsTheRetainedTuning) {
+    Shared shared;
+    restore(shared, project_with({{0, edo(5)}, {1, edo(6)}}, 1));
+    shared.set_parameter_value(0, 3.0); // empty: holds 6 EDO, named "6 EDO"
+    const auto held = shared.publication(0.0);
+    ASSERT_TRUE(shared.clear_scale_set().has_value());
+    EXPECT_EQ(slot_names(shared), std::vector<std::string>{"6 EDO"});
+    const auto after = shared.publication(0.0);
+    EXPECT_EQ(after.name, "6 EDO");
+    for (std::size_t i = 0; i < 128; ++i) EXPECT_NEAR(after.frequencies[i], held.frequencies[i], 1e-9);
+}
+
+TEST(SetOperations, EnableScaleSetSwitchesFlagsWithoutHistory) {
+    Shared shared;
+    auto project = project_with({{0, edo(5)}});
+    project.project.set_collapsed = true;
+    restore(shared, project);
+    shared.enable_scale_set();
+    const auto snapshot = shared.snapshot();
+    EXPECT_TRUE(snapshot.scale_set);
+    EXPECT_FALSE(snapshot.set_collapsed);
+    EXPECT_EQ(shared.history_labels(), Labels{});
+}
+
+TEST(EditHistory, UndoAndRedoAnAddition) {
+    Shared shared;
+    shared.set_parameter_value(2, 450.0);
+    ASSERT_EQ(shared.append_prepared(edo(19)).value(), 1U);
+    shared.set_parameter_value(0, 1.0);
+    shared.set_parameter_value(2, 460.0);
+    ASSERT_TRUE(shared.undo_edit(false).has_value());
+    EXPECT_EQ(slot_names(shared), std::vector<std::string>{"12 EDO"});
+    // The user moved to slot 1 after the change: the position stays, the reference is not undone.
+    EXPECT_EQ(position(shared), 1U);
+    EXPECT_EQ(shared.snapshot().parameters.reference, 460.0);
+    EXPECT_EQ(shared.take_edit_requests(), 1U);
+    EXPECT_EQ(shared.edit_request(0), 1.0);
+    EXPECT_EQ(shared.history_labels(), (Labels{std::nullopt, "Add scale"}));
+
+    ASSERT_TRUE(shared.undo_edit(false).has_value()); // nothing left: nothing happens
+    EXPECT_EQ(shared.take_edit_requests(), 0U);
+
+    ASSERT_TRUE(shared.undo_edit(true).has_value());
+    EXPECT_EQ(slot_names(shared), (std::vector<std::string>{"12 EDO", "19 EDO"}));
+    EXPECT_EQ(published_name(shared), "19 EDO");
+    EXPECT_EQ(shared.history_labels(), (Labels{"Add scale", std::nullopt}));
+}
+
+TEST(EditHistory, UndoRestoresThePositionWhenTheUserDidNotMove) {
+    Shared shared;
+    restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}}, 2));
+    ASSERT_TRUE(shared.move_slot(2, 0).has_value());
+    EXPECT_EQ(position(shared), 0U);
+    ASSERT_TRUE(shared.undo_edit(false).has_value());
+    EXPECT_EQ(position(shared), 2U);
+    EXPECT_EQ(shared.edit_request(0), 2.0);
+    EXPECT_EQ(published_name(shared), "7 EDO");
+}
+
+TEST(EditHistory, KeepsThirtyTwoUndoSteps) {
+    Shared shared;
+    for (int i = 0; i < 33; ++i) ASSERT_TRUE(shared.assign_prepared(0, edo(i + 2)).has_value());
+    int undone = 0;
+    while (shared.history_labels().first) {
+        ASSERT_TRUE(shared.undo_edit(false).has_value());
+        ++undone;
+    }
+    EXPECT_EQ(undone, 32);
+    EXPECT_EQ(slot_names(shared), std::vector<std::string>{"2 EDO"}); // the first change cannot be undone
+    for (int i = 0; i < 32; ++i) ASSERT_TRUE(shared.undo_edit(true).has_value());
+    EXPECT_EQ(slot_names(shared), std::vector<std::string>{"34 EDO"});
+}
+
+TEST(EditHistory, ANewEditForgetsRedoAndARestoreForgetsEverything) {
+    Shared shared;
+    ASSERT_TRUE(shared.append_prepared(edo(7)).has_value());
+    ASSERT_TRUE(shared.undo_edit(false).has_value());
+    ASSERT_TRUE(shared.assign_prepared(0, edo(9)).has_value());
+    EXPECT_EQ(shared.history_labels(), (Labels{"Replace scale", std::nullopt}));
+    restore(shared, project_with({{0, edo(5)}}));
+    EXPECT_EQ(shared.history_labels(), Labels{});
+}
+
+} // namespace
