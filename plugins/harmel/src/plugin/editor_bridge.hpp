@@ -15,8 +15,8 @@
 namespace harmel {
 
 struct EditorBridge {
-    EditorBridge(std::shared_ptr<harmel_core::Shared> shared, std::shared_ptr<HarmelParams> params)
-        : shared(std::move(shared)), params(std::move(params)) {}
+    EditorBridge(std::shared_ptr<harmel_core::Shared> runtime, std::shared_ptr<HarmelParams> parameters)
+        : shared(std::move(runtime)), params(std::move(parameters)) {}
 
     std::shared_ptr<harmel_core::Shared> shared;
     std::shared_ptr<HarmelParams> params;

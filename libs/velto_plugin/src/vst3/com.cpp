@@ -1,0 +1,103 @@
+#include "com.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velto_plugin::vst3 {
+
+std::u16string to_u16(std::string_view s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        if (c < 0x80) cp = c;
+        else if ((c >> 5) == 0x6 && i + 1 < s.size()) { cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu); len = 2; }
+        else if ((c >> 4) == 0xE && i + 2 < s.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            len = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
+            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+void to_utf16(std::string_view text, int16_t* out, std::size_t capacity) {
+    if (capacity == 0) return;
+    const std::u16string u = to_u16(text);
+    const std::size_t n = std::min(u.size(), capacity - 1);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(u[i]);
+    out[n] = 0;
+}
+
+std::string from_utf16(const int16_t* text, std::size_t max_units) {
+    std::string out;
+    for (std::size_t i = 0; i < max_units && text[i] != 0; ++i) {
+        std::uint32_t cp = static_cast<std::uint16_t>(text[i]);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < max_units) {
+            const std::uint32_t lo = static_cast<std::uint16_t>(text[i + 1]);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                ++i;
+            }
+        }
+        if (cp < 0x80) out += static_cast<char>(cp);
+        else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
+        else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+void copy_text(char* out, std::size_t capacity, std::string_view text) {
+    if (capacity == 0) return;
+    const std::size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+bool read_stream(v3_bstream** stream, std::string& out, std::size_t limit) {
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        int32_t got = 0;
+        const v3_result r = v3_cpp_obj(stream)->read(stream, buffer, sizeof buffer, &got);
+        if (got > 0) {
+            out.append(buffer, static_cast<std::size_t>(got));
+            if (out.size() > limit) return false;
+        }
+        if (r != V3_OK || got <= 0) return r == V3_OK || got == 0;
+    }
+}
+
+bool write_stream(v3_bstream** stream, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto chunk = static_cast<int32_t>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+        int32_t written = 0;
+        const v3_result r = v3_cpp_obj(stream)->write(stream, const_cast<char*>(bytes.data() + done), chunk, &written);
+        if (r != V3_OK || written <= 0) return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace velto_plugin::vst3

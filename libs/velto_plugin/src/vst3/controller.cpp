@@ -1,0 +1,126 @@
+// IEditController of the single VST3 object.
+#include "component.hpp"
+
+#include "velto_plugin/framework/state_io.hpp"
+
+#include <cstring>
+
+namespace velto_plugin::vst3 {
+
+namespace {
+
+Component* self(void* p) { return owner_of<Component>(p); }
+
+constexpr std::size_t max_state_bytes = 256u << 20;
+
+// [any]
+v3_result query_interface(void* p, const v3_tuid iid, void** obj) { return self(p)->query(iid, obj); }
+// [any]
+uint32_t ref(void* p) { return self(p)->ref(); }
+// [any]
+uint32_t unref(void* p) { return self(p)->unref(); }
+// [main]
+v3_result initialize(void*, v3_funknown**) { return V3_OK; }
+// [main]
+v3_result terminate(void*) { return V3_OK; }
+
+// [main] The controller side is handed the component's state too. Component and controller are one
+// object, so the same bytes are not applied twice.
+v3_result set_component_state(void* p, v3_bstream** stream) {
+    Component* c = self(p);
+    if (!stream) return V3_INVALID_ARG;
+    std::string json;
+    if (!read_stream(stream, json, max_state_bytes)) return V3_FALSE;
+    if (json == c->last_state) return V3_OK;
+    if (!framework::apply_state(*c->plugin, json)) return V3_FALSE;
+    c->last_state = std::move(json);
+    return V3_OK;
+}
+// [main] The controller keeps no state of its own.
+v3_result controller_set_state(void*, v3_bstream**) { return V3_OK; }
+// [main]
+v3_result controller_get_state(void*, v3_bstream**) { return V3_OK; }
+// [main]
+int32_t get_parameter_count(void* p) { return static_cast<int32_t>(self(p)->params.size()); }
+// [main]
+v3_result get_parameter_info(void* p, int32_t index, v3_param_info* info) {
+    Component* c = self(p);
+    if (index < 0 || static_cast<std::size_t>(index) >= c->params.size() || !info) return V3_INVALID_ARG;
+    const framework::Parameter& param = *c->params[static_cast<std::size_t>(index)];
+    std::memset(info, 0, sizeof *info);
+    info->param_id = param.hash();
+    to_utf16(param.name(), info->title, 128);
+    to_utf16(param.name(), info->short_title, 128);
+    to_utf16(param.unit(), info->units, 128);
+    info->step_count = param.step_count();
+    info->default_normalised_value = param.default_normalized();
+    info->unit_id = 0;
+    info->flags = V3_PARAM_CAN_AUTOMATE;
+    return V3_OK;
+}
+// [main]
+v3_result get_parameter_string_for_value(void* p, v3_param_id id, double normalized, v3_str_128 output) {
+    const framework::Parameter* param = self(p)->find_param(id);
+    if (!param || !output) return V3_INVALID_ARG;
+    to_utf16(param->text_for(param->from_normalized(normalized)), output, 128);
+    return V3_OK;
+}
+// [main]
+v3_result get_parameter_value_for_string(void* p, v3_param_id id, int16_t* input, double* output) {
+    const framework::Parameter* param = self(p)->find_param(id);
+    if (!param || !input || !output) return V3_INVALID_ARG;
+    const auto value = param->value_for(from_utf16(input, 128));
+    if (!value) return V3_FALSE;
+    *output = param->to_normalized(*value);
+    return V3_OK;
+}
+// [main]
+double normalised_parameter_to_plain(void* p, v3_param_id id, double normalized) {
+    const framework::Parameter* param = self(p)->find_param(id);
+    return param ? param->from_normalized(normalized) : normalized;
+}
+// [main]
+double plain_parameter_to_normalised(void* p, v3_param_id id, double plain) {
+    const framework::Parameter* param = self(p)->find_param(id);
+    return param ? param->to_normalized(plain) : plain;
+}
+// [main]
+double get_parameter_normalised(void* p, v3_param_id id) {
+    const framework::Parameter* param = self(p)->find_param(id);
+    return param ? param->normalized() : 0.0;
+}
+// [main] Component and controller share the parameter, so the host's value is the processor's too.
+v3_result set_parameter_normalised(void* p, v3_param_id id, double normalized) {
+    framework::Parameter* param = self(p)->find_param(id);
+    if (!param) return V3_INVALID_ARG;
+    if (param->normalized() != param->to_normalized(param->from_normalized(normalized))) param->set_normalized(normalized);
+    return V3_OK;
+}
+// [main]
+v3_result set_component_handler(void* p, v3_component_handler** handler) {
+    Component* c = self(p);
+    if (handler) v3_cpp_obj_ref(handler);
+    if (c->handler) v3_cpp_obj_unref(c->handler);
+    c->handler = handler;
+    return V3_OK;
+}
+// [main]
+v3_plugin_view** create_view(void* p, const char* name) {
+    Component* c = self(p);
+    if (!name || std::strcmp(name, "editor") != 0 || !c->plugin->has_editor()) return nullptr;
+    return static_cast<v3_plugin_view**>(vst3::create_view(*c));
+}
+
+} // namespace
+
+extern const v3_edit_controller_cpp controller_vtable;
+const v3_edit_controller_cpp controller_vtable{
+    {query_interface, ref, unref},
+    {initialize, terminate},
+    {set_component_state, controller_set_state, controller_get_state, get_parameter_count, get_parameter_info,
+     get_parameter_string_for_value, get_parameter_value_for_string, normalised_parameter_to_plain,
+     plain_parameter_to_normalised, get_parameter_normalised, set_parameter_normalised, set_component_handler,
+     create_view},
+};
+
+} // namespace velto_plugin::vst3

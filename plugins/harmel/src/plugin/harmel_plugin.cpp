@@ -1,0 +1,115 @@
+#include "harmel_plugin.hpp"
+
+#include "editor_entry.hpp"
+
+#include <cmath>
+
+#if HARMEL_WITH_LIBRARY
+#include "migration.hpp"
+#include "preferences.hpp"
+#endif
+
+namespace harmel {
+
+using velto_plugin::framework::ParamValue;
+using velto_plugin::framework::StateDocument;
+
+namespace {
+
+// The interface scale stored in the preferences, or 1.0 where they cannot be read.
+float preferred_interface_scale() {
+#if HARMEL_WITH_LIBRARY
+    using harmel::preferences::Preferences;
+    const auto prefs = Preferences::load_from(harmel::preferences::preferences_path());
+    const double scale = prefs ? prefs->view.scale : Preferences::defaults().view.scale;
+    return static_cast<float>(harmel::preferences::snap_zoom(scale));
+#else
+    return 1.0f;
+#endif
+}
+
+} // namespace
+
+HarmelPlugin::HarmelPlugin() {
+#if HARMEL_WITH_LIBRARY
+    harmel::migration::migrate_user_storage();
+#endif
+    shared_ = harmel_core::Shared::create();
+    params_ = std::make_shared<HarmelParams>(shared_);
+    editor_state_ = velto_plugin::editor_state(EDITOR_WIDTH, EDITOR_HEIGHT, preferred_interface_scale());
+    auto thread = harmel_core::Shared::start(shared_);
+    if (thread) thread_.emplace(std::move(*thread));
+    else shared_->set_error(thread.error());
+}
+
+HarmelPlugin::~HarmelPlugin() {
+    shared_->request_stop();
+    if (thread_ && thread_->joinable()) thread_->join();
+}
+
+void HarmelPlugin::refresh_editor_state() {
+    editor_state_ = velto_plugin::editor_state(EDITOR_WIDTH, EDITOR_HEIGHT, preferred_interface_scale());
+}
+
+std::expected<void, std::string> HarmelPlugin::validate_state(const StateDocument& document) {
+    const auto project = document.fields.find(PROJECT_FIELD);
+    if (project == document.fields.end()) return std::unexpected(std::string("Missing Harmel project"));
+    if (auto decoded = harmel_core::Project::decode(project->second); !decoded) return std::unexpected(decoded.error());
+
+    struct Rule {
+        const char* id;
+        ParamValue::Type type;
+        double min, max;
+    };
+    static constexpr Rule rules[] = {
+        {"set_position", ParamValue::Type::I32, 0, 31},
+        {"morph_time", ParamValue::Type::F32, 0, 10000},
+        {"reference_frequency", ParamValue::Type::F32, 400, 480},
+        {"transpose", ParamValue::Type::I32, -24, 24},
+        {"mts_enabled", ParamValue::Type::Bool, 0, 1},
+    };
+    for (const Rule& rule : rules) {
+        const auto it = document.params.find(rule.id);
+        if (it == document.params.end() || it->second.type != rule.type)
+            return std::unexpected(std::string("Missing or invalid parameter: ") + rule.id);
+        const ParamValue& v = it->second;
+        double value = 0.0;
+        if (v.type == ParamValue::Type::I32) value = v.i32;
+        else if (v.type == ParamValue::Type::F32) value = v.f32;
+        else continue; // the boolean has no range
+        if (!std::isfinite(value) || value < rule.min || value > rule.max)
+            return std::unexpected(std::string("Parameter out of range: ") + rule.id);
+    }
+    return {};
+}
+
+void HarmelPlugin::process(velto_plugin::framework::EventIo& events) {
+    const std::uint32_t n = events.count();
+    for (std::uint32_t i = 0; i < n; ++i) events.forward(i);
+}
+
+bool HarmelPlugin::has_editor() const {
+#if HARMEL_WITH_EDITOR
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::unique_ptr<velto_plugin::framework::Editor>
+HarmelPlugin::create_editor(std::shared_ptr<velto_plugin::framework::HostContext> host) {
+#if HARMEL_WITH_EDITOR
+    refresh_editor_state();
+    return harmel::create_editor(*this, std::move(host));
+#else
+    (void)host;
+    return nullptr;
+#endif
+}
+
+void HarmelPlugin::editor_size(std::uint32_t& width, std::uint32_t& height) const {
+    width = editor_state_.physical_width();
+    height = editor_state_.physical_height();
+}
+
+} // namespace harmel

@@ -1,0 +1,94 @@
+#include "param_text.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace harmel {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view first_word(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    std::size_t n = 0;
+    while (n < s.size() && !is_space(s[n])) ++n;
+    return s.substr(0, n);
+}
+
+// A decimal 32-bit integer with an optional sign, and nothing else.
+std::optional<std::int32_t> parse_i32(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+        if (v > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return std::nullopt;
+    }
+    if (negative) v = -v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(v);
+}
+
+std::string printf_text(const char* format, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+} // namespace
+
+std::string set_position_text(std::int64_t value, std::string_view label) {
+    return std::to_string(value + 1) + ": " + std::string(label);
+}
+std::string morph_time_text(double value) { return printf_text("%.1f", value); }
+std::string reference_frequency_text(double value) { return printf_text("%.3f", value); }
+std::string transpose_text(std::int64_t value) { return (value >= 0 ? "+" : "") + std::to_string(value); }
+std::string mts_enabled_text(bool on) { return on ? "Enabled" : "Disabled"; }
+
+std::optional<double> parse_set_position(std::string_view text) {
+    const auto colon = text.find(':');
+    const auto number = parse_i32(trim(text.substr(0, colon)));
+    if (!number) return std::nullopt;
+    return static_cast<double>(*number) - 1.0;
+}
+
+std::optional<double> parse_float_word(std::string_view text) {
+    std::string_view word = first_word(text);
+    if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+    if (word.empty() || word.front() == '+') return std::nullopt;
+    float value = 0.0f;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+    if (ec != std::errc{} || end != word.data() + word.size() || std::isnan(value)) return std::nullopt;
+    return static_cast<double>(value);
+}
+
+std::optional<double> parse_transpose(std::string_view text) {
+    const auto number = parse_i32(first_word(text));
+    if (!number) return std::nullopt;
+    return static_cast<double>(*number);
+}
+
+std::optional<double> parse_mts_enabled(std::string_view text) {
+    std::string lower(trim(text));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "1" || lower == "on" || lower == "enabled") return 1.0;
+    if (lower == "0" || lower == "off" || lower == "disabled") return 0.0;
+    return std::nullopt;
+}
+
+} // namespace harmel
