@@ -29,8 +29,18 @@ struct Tracker {
     const char* line_start = nullptr;
     const char* current = nullptr;
     std::uint32_t line = 1;
+    Position previous; // the position before the last character read
 
     Position position() const { return {line, static_cast<std::uint32_t>(current - line_start)}; }
+
+    // A number ends only when the parser has read the character after it; point at its last digit.
+    Position number_position() const {
+        if (current == line_start && line == 1) return position();
+        const char last = current[-1];
+        const bool part_of_number = (last >= '0' && last <= '9') || last == '.' || last == 'e' || last == 'E' ||
+                                    last == '+' || last == '-';
+        return part_of_number ? position() : previous;
+    }
 };
 
 // A char iterator that reports every step to the tracker; nlohmann-json reads through it one
@@ -46,6 +56,7 @@ public:
     TrackingIterator(const char* p, Tracker* tracker) : p_(p), tracker_(tracker) {}
     reference operator*() const { return *p_; }
     TrackingIterator& operator++() {
+        tracker_->previous = tracker_->position();
         if (*p_ == '\n') {
             ++tracker_->line;
             tracker_->line_start = p_ + 1;
@@ -114,15 +125,15 @@ public:
         return true;
     }
     bool number_integer(std::int64_t i) {
-        add(Kind::integer).v.integer = i;
+        add(Kind::integer, tracker_.number_position()).v.integer = i;
         return true;
     }
     bool number_unsigned(std::uint64_t u) {
-        add(Kind::unsigned_integer).v.unsigned_integer = u;
+        add(Kind::unsigned_integer, tracker_.number_position()).v.unsigned_integer = u;
         return true;
     }
     bool number_float(double d, const std::string&) {
-        add(Kind::floating).v.floating = d;
+        add(Kind::floating, tracker_.number_position()).v.floating = d;
         return true;
     }
     bool string(std::string& s) {
@@ -155,10 +166,11 @@ public:
     std::string error;
 
 private:
-    NodeData& add(Kind kind) {
+    NodeData& add(Kind kind) { return add(kind, tracker_.position()); }
+    NodeData& add(Kind kind, Position position) {
         NodeData node;
         node.kind = kind;
-        node.position = tracker_.position();
+        node.position = position;
         node.key = pending_key_;
         node.key_position = pending_key_position_;
         pending_key_ = NO_KEY;

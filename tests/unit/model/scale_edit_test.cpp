@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "harmel_core/scale_edit.hpp"
+
+namespace harmel_core {
+namespace {
+
+Draft twelve_draft() { return Draft::from_validated(*ValidatedScale::create(twelve_edo())); }
+
+std::vector<double> cents(std::initializer_list<double> values) { return values; }
+
+TEST(Draft, StartsFromTheBaseScale) {
+    const ValidatedScale base = *ValidatedScale::create(twelve_edo());
+    const Draft d = Draft::from_validated(base);
+    EXPECT_TRUE(d.base.same_handle(base));
+    EXPECT_EQ(d.name, "12 EDO");
+    EXPECT_EQ(d.notes, base.prepared().degrees);
+    EXPECT_EQ(d.root_note, 60);
+    EXPECT_EQ(d.reference_note, 69);
+    EXPECT_FALSE(d.mapping_reset);
+    EXPECT_FALSE(d.validation_cache);
+}
+
+TEST(Draft, InsertAddAndRemove) {
+    Draft d = twelve_draft();
+    ASSERT_TRUE(d.insert_note(0));
+    EXPECT_EQ(d.notes.size(), 13u);
+    EXPECT_EQ(d.notes[0], 50.0);
+    EXPECT_EQ(d.notes[1], 100.0);
+
+    d = twelve_draft();
+    ASSERT_TRUE(d.add_note());
+    EXPECT_EQ(d.notes[10], 1100.0);
+    EXPECT_EQ(d.notes[11], 1150.0);
+    EXPECT_EQ(d.notes[12], 1200.0);
+
+    d = twelve_draft();
+    auto beyond = d.insert_note(12);
+    ASSERT_FALSE(beyond);
+    EXPECT_EQ(beyond.error(), "Invalid note position.");
+    EXPECT_EQ(d.notes.size(), 12u);
+
+    auto period = d.remove_note(11);
+    ASSERT_FALSE(period);
+    EXPECT_EQ(period.error(), "The root and period cannot be removed.");
+    ASSERT_TRUE(d.remove_note(10));
+    EXPECT_EQ(d.notes.size(), 11u);
+    EXPECT_EQ(d.notes.back(), 1200.0);
+    EXPECT_EQ(d.notes[9], 1000.0);
+
+    d.notes = {1200.0};
+    for (std::size_t index : {0u, 1u, 5u}) {
+        auto r = d.remove_note(index);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "The root and period cannot be removed.");
+    }
+    EXPECT_EQ(d.notes, cents({1200.0}));
+}
+
+TEST(Draft, InsertRefusesBeyond4096NotesWhateverTheIndex) {
+    Draft d = twelve_draft();
+    ASSERT_TRUE(d.equal_divisions(4096, 1200.0));
+    for (std::size_t index : {0u, 100u, 4095u, 5000u}) {
+        auto r = d.insert_note(index);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "Use at most 4096 notes.");
+    }
+    auto add = d.add_note();
+    ASSERT_FALSE(add);
+    EXPECT_EQ(add.error(), "Use at most 4096 notes.");
+    EXPECT_EQ(d.notes.size(), 4096u);
+}
+
+TEST(Draft, EqualDivisions) {
+    Draft d = twelve_draft();
+    d.root_note = 50;
+    d.reference_note = 70;
+    ASSERT_TRUE(d.equal_divisions(19, 1200.0));
+    ASSERT_EQ(d.notes.size(), 19u);
+    EXPECT_EQ(d.notes.back(), 1200.0);
+    EXPECT_EQ(d.notes[0], 1200.0 / 19.0);
+    EXPECT_EQ(d.notes[6], 7.0 * 1200.0 / 19.0);
+    EXPECT_EQ(d.root_note, 60);
+    EXPECT_EQ(d.reference_note, 69);
+    EXPECT_TRUE(d.mapping_reset);
+
+    const std::pair<std::size_t, double> refused[] = {
+        {0, 1200.0}, {12, 0.0}, {12, 96000.5}, {4097, 1200.0}, {12, -1.0},
+        {12, std::numeric_limits<double>::quiet_NaN()}, {12, std::numeric_limits<double>::infinity()}};
+    for (const auto& [count, period] : refused) {
+        SCOPED_TRACE(testing::Message() << count << " " << period);
+        Draft e = twelve_draft();
+        auto r = e.equal_divisions(count, period);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "Use 1\u20134096 notes and a positive period up to 96000 cents.");
+        EXPECT_EQ(e.notes.size(), 12u);
+        EXPECT_FALSE(e.mapping_reset);
+    }
+    EXPECT_TRUE(twelve_draft().equal_divisions(1, 96000.0));
+}
+
+TEST(Draft, ChangedRootBuildsTheDocumentedTexts) {
+    Draft d = twelve_draft();
+    d.root_note = 62;
+    auto scale = d.validated();
+    ASSERT_TRUE(scale) << scale.error();
+    const Preset& p = scale->preset();
+    EXPECT_EQ(p.display_name, "12 EDO");
+    EXPECT_FALSE(p.source_id);
+    EXPECT_EQ(p.description, "Edited from 12 EDO.");
+    EXPECT_EQ(p.scl_text, "! Edited in Velto Harmel\n12 EDO\n12\n100.000000000000\n200.000000000000\n300.000000000000\n"
+                          "400.000000000000\n500.000000000000\n600.000000000000\n700.000000000000\n800.000000000000\n"
+                          "900.000000000000\n1000.000000000000\n1100.000000000000\n1200.000000000000\n");
+    EXPECT_EQ(p.kbm_text, "0\n0\n127\n62\n69\n440.0\n0\n");
+    EXPECT_EQ(scale->prepared().root_note, 62);
+}
+
+TEST(Draft, ChangedNotesWithDefaultKeysHaveNoMapping) {
+    Draft d = twelve_draft();
+    d.notes[6] = 701.955;
+    d.name = "  Fifth  ";
+    auto scale = d.validated();
+    ASSERT_TRUE(scale) << scale.error();
+    EXPECT_FALSE(scale->preset().kbm_text);
+    EXPECT_EQ(scale->preset().display_name, "Fifth");
+    EXPECT_NE(scale->preset().scl_text.find("\nFifth\n12\n"), std::string::npos);
+    EXPECT_NE(scale->preset().scl_text.find("\n701.955000000000\n"), std::string::npos);
+}
+
+TEST(Draft, NameOnlyChangeKeepsTheTexts) {
+    Preset base_preset = twelve_edo();
+    base_preset.source_id = "factory:12edo";
+    base_preset.description = "Twelve equal steps.";
+    base_preset.tags = {"equal"};
+    Draft d = Draft::from_validated(*ValidatedScale::create(base_preset));
+    d.name = "Mine";
+    auto scale = d.validated();
+    ASSERT_TRUE(scale) << scale.error();
+    const Preset& p = scale->preset();
+    EXPECT_EQ(p.display_name, "Mine");
+    EXPECT_FALSE(p.source_id);
+    EXPECT_EQ(p.description, "Edited from 12 EDO.");
+    EXPECT_EQ(p.scl_text, base_preset.scl_text);
+    EXPECT_EQ(p.kbm_text, base_preset.kbm_text);
+    EXPECT_EQ(p.tags, base_preset.tags);
+}
+
+TEST(Draft, UnchangedDraftReturnsTheBaseHandle) {
+    const ValidatedScale base = *ValidatedScale::create(twelve_edo());
+    Draft d = Draft::from_validated(base);
+    d.name = " 12 EDO\t"; // trimmed name equals the base name
+    auto scale = d.validated();
+    ASSERT_TRUE(scale);
+    EXPECT_TRUE(scale->same_handle(base));
+}
+
+TEST(Draft, SecondValidationWithoutChangeUsesTheCache) {
+    Draft d = twelve_draft();
+    d.notes[0] = 90.0;
+    auto first = d.validated();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->same_handle(d.base));
+    auto second = d.validated();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->same_handle(*first)); // nothing was prepared again
+
+    // A change and its restoration is a new state: prepared again, to an equal preset.
+    const DraftState before = d.state();
+    d.notes[0] = 95.0;
+    ASSERT_TRUE(d.validated());
+    d.restore_state(before);
+    auto third = d.validated();
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(third->same_handle(*first));
+    EXPECT_EQ(third->preset(), first->preset());
+}
+
+TEST(Draft, ValidationErrors) {
+    struct Case {
+        const char* name;
+        void (*change)(Draft&);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"blank name", [](Draft& d) { d.name = " \t\u00a0"; }, "Give the scale a name on one line."},
+        {"two lines", [](Draft& d) { d.name = "a\nb"; }, "Give the scale a name on one line."},
+        {"carriage return", [](Draft& d) { d.name = "a\rb"; }, "Give the scale a name on one line."},
+        {"nul", [](Draft& d) { d.name = std::string("a\0b", 3); }, "Give the scale a name on one line."},
+        {"nan note", [](Draft& d) { d.notes[3] = std::numeric_limits<double>::quiet_NaN(); },
+         "Use 1\u20134096 finite intervals."},
+        {"infinite note", [](Draft& d) { d.notes[3] = std::numeric_limits<double>::infinity(); },
+         "Use 1\u20134096 finite intervals."},
+        {"no notes", [](Draft& d) { d.notes.clear(); }, "Use 1\u20134096 finite intervals."},
+        {"too many", [](Draft& d) { d.notes.assign(4097, 1.0); }, "Use 1\u20134096 finite intervals."},
+        {"root 128", [](Draft& d) { d.root_note = 128; }, "Root must be 0\u2013127; reference must be \u2212256\u2013255."},
+        {"root -1", [](Draft& d) { d.root_note = -1; }, "Root must be 0\u2013127; reference must be \u2212256\u2013255."},
+        {"reference 300", [](Draft& d) { d.reference_note = 300; },
+         "Root must be 0\u2013127; reference must be \u2212256\u2013255."},
+        {"reference -257", [](Draft& d) { d.reference_note = -257; },
+         "Root must be 0\u2013127; reference must be \u2212256\u2013255."},
+        {"comment name", [](Draft& d) { d.name = "!Bang"; d.notes[0] = 90.0; }, "Invalid SCL/KBM size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Draft d = twelve_draft();
+        c.change(d);
+        auto r = d.validated();
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.error);
+        ASSERT_TRUE(d.validation_cache); // errors are cached too
+        EXPECT_EQ(d.validated().error(), c.error);
+    }
+    Draft tab = twelve_draft();
+    tab.name = "a\tb";
+    EXPECT_TRUE(tab.validated());
+}
+
+TEST(Draft, BaseMappingIsRewrittenKeepingComments) {
+    Preset base = twelve_edo();
+    base.kbm_text = "! my mapping\r\n12\n0\n127\n! middle\n60\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
+    auto validated_base = ValidatedScale::create(base);
+    ASSERT_TRUE(validated_base) << validated_base.error();
+    Draft d = Draft::from_validated(*validated_base);
+    d.root_note = 61;
+    d.reference_note = 70;
+    const Preset built = d.build_preset();
+    EXPECT_EQ(built.kbm_text,
+              "! my mapping\n12\n0\n127\n! middle\n61\n70\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
+    // Blank lines are copied as they are.
+    Draft blank = d;
+    blank.base_preset.kbm_text = "12\n0\n127\n  \n60\n69\n440.0\n12\n";
+    EXPECT_EQ(blank.build_preset().kbm_text, "12\n0\n127\n  \n61\n70\n440.0\n12\n");
+    auto scale = d.validated();
+    ASSERT_TRUE(scale) << scale.error();
+    EXPECT_EQ(scale->prepared().root_note, 61);
+    EXPECT_EQ(scale->prepared().reference_note, 70);
+
+    // Equal divisions drop the base mapping.
+    ASSERT_TRUE(d.equal_divisions(5, 1200.0));
+    EXPECT_FALSE(d.build_preset().kbm_text);
+}
+
+TEST(DraftState, SnapshotsRestoreAndCompare) {
+    Draft d = twelve_draft();
+    const DraftState s = d.state();
+    d.name = "Other";
+    ASSERT_TRUE(d.equal_divisions(7, 1200.0));
+    EXPECT_NE(d.state(), s);
+    d.restore_state(s);
+    EXPECT_EQ(d.state(), s);
+    EXPECT_EQ(d.notes.size(), 12u);
+    EXPECT_FALSE(d.mapping_reset);
+
+    DraftState with_nan = s;
+    with_nan.notes[0] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE(with_nan, with_nan);
+}
+
+} // namespace
+} // namespace harmel_core
