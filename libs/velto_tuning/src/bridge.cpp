@@ -2,7 +2,7 @@
 // frequency. Nothing is thrown past this function.
 
 #include "text_scan.hpp"
-#include "velto_tuning/prepare.hpp"
+#include "velto_tuning/prepared.hpp"
 #include "velto_tuning/tunings.hpp"
 
 #include <cmath>
