@@ -182,10 +182,14 @@ void Shared::publication(double dt, Publication& out) {
             for (std::size_t i = 0; i < NOTE_COUNT; ++i) out.frequencies[i] = frequencies[i] * factor;
             out.name = audition_->preset().display_name;
             out.period_ratio = audition_->prepared().period_ratio;
+            out.source_log.reset();
             return;
         }
     }
-    for (std::size_t i = 0; i < NOTE_COUNT; ++i) out.frequencies[i] = std::exp2(engine.current_log[i]);
+    if (out.source_log != engine.current_log) {
+        for (std::size_t i = 0; i < NOTE_COUNT; ++i) out.frequencies[i] = std::exp2(engine.current_log[i]);
+        out.source_log = engine.current_log;
+    }
     out.name = engine.name;
     out.period_ratio = engine.period_ratio;
 }

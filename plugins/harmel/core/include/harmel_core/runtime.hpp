@@ -110,6 +110,8 @@ struct Publication {
     std::array<double, NOTE_COUNT> frequencies{};
     double period_ratio = 2.0;
     bool enabled = true;
+    // The engine table the frequencies were computed from, so a steady tuning skips the exponentials.
+    std::optional<LogTable> source_log;
 };
 
 struct StatusReport {
