@@ -120,14 +120,30 @@ std::expected<void, std::string> Library::rescan(const fs::path& folder) {
     auto collected = collect_files(root);
     if (!collected) return std::unexpected(collected.error());
     std::vector<fs::path>& files = *collected;
-    std::sort(files.begin(), files.end());
+    // Component by component in byte order: the same as comparing the texts with the separator
+    // ranked below every other byte (the walk never doubles a separator).
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        const std::string& x = a.native();
+        const std::string& y = b.native();
+        std::size_t n = std::min(x.size(), y.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            auto cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
+            if (cx == cy) continue;
+            if (cx == '/') return true;
+            if (cy == '/') return false;
+            return cx < cy;
+        }
+        return x.size() < y.size();
+    });
 
     std::unordered_map<std::string, const fs::path*> mappings;
     for (const auto& file : files) {
         if (has_extension(file, "kbm")) mappings.try_emplace(without_extension(file), &file);
     }
 
+    const std::string root_prefix = root.native() == "/" ? root.native() : root.native() + "/";
     std::vector<Entry> next;
+    next.reserve(entries_.size());
     for (const auto& entry : entries_) {
         if (entry.is_factory()) next.push_back(entry);
     }
@@ -145,9 +161,11 @@ std::expected<void, std::string> Library::rescan(const fs::path& folder) {
         }
         entry.id = "user:" + lossy_utf8(file.native());
         entry.name = lossy_utf8(file.stem().native());
-        fs::path relative_folder = file.parent_path().lexically_relative(root);
-        entry.category = relative_folder.empty() || relative_folder == "." ? std::string("User")
-                                                                          : "User/" + lossy_utf8(relative_folder.native());
+        // The walk builds every path as root / relative part, so the folder is a plain suffix.
+        const fs::path folder_of_file = file.parent_path();
+        const std::string& parent = folder_of_file.native();
+        std::string_view relative_folder = std::string_view(parent).substr(std::min(parent.size(), root_prefix.size()));
+        entry.category = relative_folder.empty() ? std::string("User") : "User/" + lossy_utf8(relative_folder);
         entry.scl_path = file;
         next.push_back(std::move(entry));
     }
@@ -183,26 +201,30 @@ std::vector<const Entry*> Library::search(std::string_view query) const {
         }
         haystack.clear();
         if (auto it = load_cache_.find(entry.id); it != load_cache_.end() && it->second)
-            haystack += it->second->preset().description;
+            append_lowercase(haystack, it->second->preset().description);
         haystack += ' ';
-        haystack += entry.name;
+        append_lowercase(haystack, entry.name);
         haystack += ' ';
-        haystack += entry.category;
+        append_lowercase(haystack, entry.category);
         haystack += ' ';
-        haystack += entry.description;
+        append_lowercase(haystack, entry.description);
         haystack += ' ';
         for (std::size_t i = 0; i < entry.tags.size(); ++i) {
             if (i) haystack += ' ';
-            haystack += entry.tags[i];
+            append_lowercase(haystack, entry.tags[i]);
         }
         haystack += ' ';
         for (std::size_t i = 0; i < entry.aliases.size(); ++i) {
             if (i) haystack += ' ';
-            haystack += entry.aliases[i];
+            append_lowercase(haystack, entry.aliases[i]);
         }
         haystack += ' ';
-        if (entry.scl_path) haystack += lossy_utf8(entry.scl_path->native());
-        std::string lowered = lowercase(haystack);
+        if (entry.scl_path) {
+            const std::string& path = entry.scl_path->native();
+            if (is_valid_utf8(path)) append_lowercase(haystack, path);
+            else append_lowercase(haystack, lossy_utf8(path));
+        }
+        const std::string& lowered = haystack;
         bool all = std::all_of(tokens.begin(), tokens.end(),
                                [&](const std::string& token) { return lowered.find(token) != std::string::npos; });
         if (all) matches.push_back(&entry);

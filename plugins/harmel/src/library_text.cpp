@@ -107,17 +107,21 @@ std::string lossy_utf8(std::string_view bytes) {
     return out;
 }
 
-std::string lowercase(std::string_view text) {
+void append_lowercase(std::string& out, std::string_view text) {
     // glibc's UTF-8 locale carries the Unicode case tables.
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    std::string out;
-    out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-            ++i;
+        // Runs of ASCII go through in one step.
+        std::size_t run = i;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+        if (run > i) {
+            std::size_t at = out.size();
+            out.append(text.substr(i, run - i));
+            for (std::size_t k = at; k < out.size(); ++k) {
+                if (out[k] >= 'A' && out[k] <= 'Z') out[k] = static_cast<char>(out[k] + 32);
+            }
+            i = run;
             continue;
         }
         char32_t code = 0;
@@ -132,6 +136,12 @@ std::string lowercase(std::string_view text) {
         encode(lower, out);
         i += used;
     }
+}
+
+std::string lowercase(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_lowercase(out, text);
     return out;
 }
 

@@ -15,6 +15,8 @@ std::size_t valid_utf8_prefix(std::string_view bytes);
 std::string lossy_utf8(std::string_view bytes);
 // Unicode lowercasing; ASCII takes a fast path because search lowercases every haystack per query.
 std::string lowercase(std::string_view text);
+// Appends the lowercased text to `out` (no intermediate string).
+void append_lowercase(std::string& out, std::string_view text);
 // Splits at Unicode white space; no empty tokens.
 std::vector<std::string> split_whitespace(std::string_view text);
 // Removes Unicode white space at both ends.
