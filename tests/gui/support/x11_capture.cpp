@@ -61,7 +61,12 @@ std::string Image::save_png(const std::string& name) const {
 }
 
 Display::Display() {
-    if (std::getenv("DISPLAY") != nullptr) display_ = XOpenDisplay(nullptr);
+    if (std::getenv("DISPLAY") == nullptr) return;
+    // Xvfb may refuse a connection for a moment while many close; try a few times.
+    for (int attempt = 0; attempt < 20 && display_ == nullptr; ++attempt) {
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 Display::~Display() {

@@ -1,0 +1,84 @@
+#pragma once
+// A small CLAP host on the main thread: loads a plug-in binary through clap_entry, creates one
+// instance, opens its editor in an X11 window through the gui extension, runs the timers the
+// plug-in registers (timer-support), flushes parameter changes when asked, and saves and loads the
+// state extension's bytes. Used by harmel-standalone and by the GUI tests; only the CLAP ABI headers.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clap_standalone {
+
+class Library;
+
+// An event the plug-in sent to the host through params.flush().
+struct ParamEvent {
+    enum class Kind { begin, value, end };
+    Kind kind = Kind::value;
+    std::uint32_t param_id = 0;
+    double value = 0;
+    bool operator==(const ParamEvent&) const = default;
+};
+
+class Instance {
+public:
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    // Opens the editor embedded in `parent` (an X11 window id); the error is a readable text.
+    std::expected<void, std::string> open_editor(std::uintptr_t parent);
+    void close_editor();
+    bool editor_open() const;
+    // The editor's size as the plug-in reports it.
+    bool editor_size(std::uint32_t& width, std::uint32_t& height) const;
+
+    // Runs due timers and pending main-thread callbacks / flushes. Call often (every few ms).
+    void pump();
+    // Milliseconds until the next timer is due (capped at `cap`).
+    std::uint32_t next_timer_ms(std::uint32_t cap) const;
+
+    // Parameter events received so far through flush, and clears them.
+    std::vector<ParamEvent> take_param_events();
+    // Parameter id by its CLAP name (or module path).
+    std::expected<std::uint32_t, std::string> param_id(const std::string& name) const;
+    std::expected<double, std::string> param_value(std::uint32_t id) const;
+
+    std::expected<std::vector<std::uint8_t>, std::string> save_state() const;
+    std::expected<void, std::string> load_state(const std::vector<std::uint8_t>& bytes);
+
+    // Size the plug-in asked for through gui.request_resize (0 x 0 when never asked).
+    std::uint32_t requested_width() const;
+    std::uint32_t requested_height() const;
+
+    struct Impl;
+
+private:
+    friend class Library;
+    explicit Instance(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A loaded plug-in binary (dlopen + clap_entry->init); instances must go before it.
+class Library {
+public:
+    static std::expected<std::shared_ptr<Library>, std::string> load(const std::string& path);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    // Creates and initialises the first plug-in of the factory.
+    std::expected<std::unique_ptr<Instance>, std::string> create(const std::shared_ptr<Library>& self);
+    const std::string& plugin_id() const { return plugin_id_; }
+
+private:
+    Library() = default;
+    void* handle_ = nullptr;
+    const void* entry_ = nullptr;
+    const void* factory_ = nullptr;
+    std::string plugin_id_;
+};
+
+} // namespace clap_standalone

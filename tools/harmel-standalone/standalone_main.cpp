@@ -1,0 +1,154 @@
+// harmel-standalone: runs the Harmel plug-in outside a DAW. Loads the built binary through its CLAP
+// entry as a host would, opens the editor in a top-level X11 window, drives the editor's timer and
+// parameter flushes, keeps the plug-in (and so its MTS-ESP master) running until the window closes,
+// and keeps the plug-in state in the user's data folder so the Set survives a restart.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clap_host.hpp"
+#include "state_file.hpp"
+
+#ifndef HARMEL_DEFAULT_PLUGIN_PATH
+#define HARMEL_DEFAULT_PLUGIN_PATH ""
+#endif
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: harmel-standalone [--plugin PATH] [--state FILE]\n"
+                 "  --plugin PATH  the Harmel plug-in binary (default: ~/.clap/Harmel.clap, then the build's)\n"
+                 "  --state FILE   where the plug-in state is kept (default: %s)\n",
+                 clap_standalone::default_state_path().c_str());
+}
+
+std::string find_plugin() {
+    std::vector<std::string> candidates;
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        candidates.push_back(std::string(home) + "/.clap/Harmel.clap");
+    candidates.emplace_back(HARMEL_DEFAULT_PLUGIN_PATH);
+    for (const auto& c : candidates)
+        if (!c.empty() && std::FILE* f = std::fopen(c.c_str(), "rb")) {
+            std::fclose(f);
+            return c;
+        }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string plugin_path;
+    std::string state_path = clap_standalone::default_state_path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--plugin" && i + 1 < argc) plugin_path = argv[++i];
+        else if (arg == "--state" && i + 1 < argc) state_path = argv[++i];
+        else if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (plugin_path.empty()) plugin_path = find_plugin();
+    if (plugin_path.empty()) {
+        std::fprintf(stderr, "harmel-standalone: Harmel.clap not found; install it (scripts) or pass --plugin\n");
+        return 1;
+    }
+
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "harmel-standalone: no X display (is DISPLAY set?)\n");
+        return 1;
+    }
+
+    auto library = clap_standalone::Library::load(plugin_path);
+    if (!library) {
+        std::fprintf(stderr, "harmel-standalone: %s\n", library.error().c_str());
+        return 1;
+    }
+    auto instance = (*library)->create(*library);
+    if (!instance) {
+        std::fprintf(stderr, "harmel-standalone: %s\n", instance.error().c_str());
+        return 1;
+    }
+    auto& plugin = **instance;
+
+    if (auto saved = clap_standalone::read_state_file(state_path); saved && !saved->empty()) {
+        if (auto loaded = plugin.load_state(*saved); !loaded)
+            std::fprintf(stderr, "harmel-standalone: %s; starting from the default project\n", loaded.error().c_str());
+    } else if (!saved) {
+        std::fprintf(stderr, "harmel-standalone: %s\n", saved.error().c_str());
+    }
+
+    std::uint32_t width = 420, height = 350;
+    plugin.editor_size(width, height);
+    const int screen = DefaultScreen(display);
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
+                                        BlackPixel(display, screen), BlackPixel(display, screen));
+    XStoreName(display, window, "Velto Harmel");
+    XClassHint class_hint{const_cast<char*>("harmel-standalone"), const_cast<char*>("VeltoHarmel")};
+    XSetClassHint(display, window, &class_hint);
+    Atom wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &wm_delete, 1);
+    auto fix_size = [&](std::uint32_t w, std::uint32_t h) {
+        XSizeHints hints{};
+        hints.flags = PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = static_cast<int>(w);
+        hints.min_height = hints.max_height = static_cast<int>(h);
+        XSetWMNormalHints(display, window, &hints);
+    };
+    fix_size(width, height);
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    if (auto opened = plugin.open_editor(window); !opened) {
+        std::fprintf(stderr, "harmel-standalone: %s\n", opened.error().c_str());
+        return 1;
+    }
+
+    bool running = true;
+    while (running) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == wm_delete) running = false;
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window) running = false;
+        }
+        plugin.pump();
+        // Follow the editor's size when its interface scale changes.
+        std::uint32_t w = 0, h = 0;
+        if (plugin.editor_size(w, h) && (w != width || h != height) && w > 0 && h > 0) {
+            width = w;
+            height = h;
+            fix_size(w, h);
+            XResizeWindow(display, window, w, h);
+            XFlush(display);
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(plugin.next_timer_ms(10)));
+    }
+
+    plugin.close_editor();
+    if (auto state = plugin.save_state(); state) {
+        if (auto written = clap_standalone::write_state_file(state_path, *state); !written)
+            std::fprintf(stderr, "harmel-standalone: %s\n", written.error().c_str());
+    } else {
+        std::fprintf(stderr, "harmel-standalone: %s\n", state.error().c_str());
+    }
+    instance->reset();
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return 0;
+}
