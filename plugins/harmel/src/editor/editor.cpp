@@ -1,0 +1,377 @@
+#include "editor/editor.hpp"
+
+#include <algorithm>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "editor/connection_details.hpp"
+#include "editor/desktop_open.hpp"
+#include "editor/embedded_font.hpp"
+#include "editor/history_controls.hpp"
+#include "velto_ui/chrome.hpp"
+#include "velto_ui/resize_grip.hpp"
+#include "velto_ui/scale.hpp"
+#include "velto_ui/theme.hpp"
+
+namespace harmel::editor {
+
+using velto_ui::layout::Rect;
+using velto_ui::typography::TextStyle;
+namespace scale = velto_ui::scale;
+
+namespace {
+constexpr float MAIN_MARGIN = 12.0f;
+constexpr float MIN_MAIN_HEIGHT = 230.0f;
+
+preferences::Preferences load_preferences(const std::filesystem::path& path) {
+    auto loaded = preferences::Preferences::load_from(path);
+    return loaded ? *loaded : preferences::Preferences::defaults();
+}
+} // namespace
+
+Editor::Editor(std::shared_ptr<harmel_core::Shared> shared_runtime, HostRef host_ref)
+    : Editor(std::move(shared_runtime), std::move(host_ref), Options{}) {}
+
+Editor::Editor(std::shared_ptr<harmel_core::Shared> shared_runtime, HostRef host_ref, Options options)
+    : shared(std::move(shared_runtime)), host(std::move(host_ref)),
+      preferences_path_(options.preferences_path.empty() ? preferences::preferences_path()
+                                                         : std::move(options.preferences_path)) {
+    preferences = load_preferences(preferences_path_);
+    folder_text = preferences.folder.string();
+    library = std::make_shared<const library::Library>(library::Library::factory());
+    if (const auto parameters = shared->mailbox().read()) selected_slot = parameters->position;
+    initial_zoom_ = scale::closest_ui_scale(static_cast<float>(preferences.view.scale));
+    if (options.start_background) enqueue(RescanCommand{});
+}
+
+Editor::~Editor() {
+    if (context_ != nullptr) scale::forget_context(*context_);
+}
+
+// --- Window host contract -----------------------------------------------------------------------------
+
+void Editor::setup(ImGuiContext& context) {
+    context_ = &context;
+    const float zoom_now = scale::initialize_scale(context, initial_zoom_);
+    fonts_ = velto_ui::typography::install_fonts(context, ubuntu_regular_font(), zoom_now);
+    velto_ui::typography::apply_text_styles(context, fonts_);
+}
+
+void Editor::frame(const velto_ui::FrameInfo& /*info*/) { ui(); }
+
+float Editor::zoom() const {
+    return context_ != nullptr ? scale::zoom_factor(*context_, initial_zoom_) : initial_zoom_;
+}
+
+void Editor::logical_size(float& width, float& height) const {
+    width = BASE_WIDTH;
+    height = BASE_HEIGHT;
+}
+
+bool Editor::rebuild_fonts_if_needed(ImGuiContext& context) {
+    const float wanted = zoom();
+    if (fonts_.rasterization_scale == wanted) return false;
+    fonts_ = velto_ui::typography::install_fonts(context, ubuntu_regular_font(), wanted);
+    velto_ui::typography::apply_text_styles(context, fonts_);
+    return true;
+}
+
+// --- Frame --------------------------------------------------------------------------------------------
+
+void Editor::ui() {
+    auto [undo, redo] = shared->history_labels();
+    frame_.undo_label = std::move(undo);
+    frame_.redo_label = std::move(redo);
+
+    ImGuiIO& io = ImGui::GetIO();
+    key_capture_ = editor::key_capture(io.WantTextInput, draft.has_value(),
+                                       frame_.undo_label.has_value() || frame_.redo_label.has_value());
+
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::Begin("harmel-root", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar(3);
+    const Rect root{ImVec2(0, 0), io.DisplaySize};
+    draw(root);
+
+    if (!ImGui::IsAnyMouseDown() && !host.empty()) host.finish_gestures();
+
+    const velto_ui::resize_grip::OverlayStyle overlay{palette_.panel, palette_.border, palette_.text, palette_.muted,
+                                                      fonts_.display, fonts_.get(TextStyle::Small)};
+    const auto grip = velto_ui::resize_grip::show(root, BASE_WIDTH, BASE_HEIGHT, zoom(), overlay);
+    if (grip.apply) apply_scale(grip.scale, false);
+    ImGui::End();
+}
+
+void Editor::draw(const Rect& root) {
+    collect_background();
+    handle_shortcuts();
+
+    const bool dark = preferences.view.dark;
+    if (applied_theme != static_cast<std::uint8_t>(dark)) {
+        velto_ui::theme::apply_theme(*ImGui::GetCurrentContext(), dark);
+        applied_theme = static_cast<std::uint8_t>(dark);
+    }
+    // Repaints every 33 ms are the window host's frame pacing.
+    palette_ = editor_theme::palette(dark);
+    read_frame();
+
+    draw_header(root);
+    const float top = root.min.y + velto_ui::chrome::HEADER_HEIGHT + ImGui::GetStyle().ItemSpacing.y;
+    const float available = root.max.y - top;
+    const float content_height = std::max(available - 30.0f, MIN_MAIN_HEIGHT);
+    const float footer_top = root.max.y - FOOTER_HEIGHT;
+    // The band of the main area reaches 12 points beyond its content and ends 24 points above the bottom.
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(root.min.x, top), ImVec2(root.max.x, footer_top), palette_.panel);
+    draw_main_area(Rect{ImVec2(root.min.x + MAIN_MARGIN, top),
+                        ImVec2(root.max.x - MAIN_MARGIN, top + content_height)});
+
+    const FooterRequests requests =
+        draw_footer(FooterFrame{Rect{ImVec2(root.min.x, footer_top), root.max}, &palette_, &fonts_,
+                                frame_.parameters, frame_.status});
+    apply_footer(requests);
+    show_modal();
+}
+
+void Editor::read_frame() {
+    frame_.parameters = read_parameters(*shared);
+    shared->with_session([&](harmel_core::Session& session) {
+        const auto& slots = session.project.slots;
+        frame_.slot_names.resize(slots.size());
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i]) {
+                frame_.slot_names[i] = slots[i]->display_name;
+            } else {
+                frame_.slot_names[i].reset();
+            }
+        }
+        frame_.active_slot = session.engine.parameters.position;
+        frame_.engine_name = session.engine.name;
+        frame_.progress = transition_progress(session.engine.morph_elapsed, session.engine.morph_duration);
+        frame_.holding = session.engine.holding;
+    });
+    frame_.status = read_status(*shared);
+}
+
+void Editor::handle_shortcuts() {
+    const ImGuiIO& io = ImGui::GetIO();
+    ShortcutState state;
+    state.draft_open = draft.has_value();
+    state.text_field_focused = io.WantTextInput;
+    state.modal_open = open_modal != editor_model::OpenModal::None;
+    state.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    state.library_open = preferences.view.browser_open;
+    state.set_view = set_view;
+    state.replacing_occupied_slot = pick_mode == editor_model::PickMode::Replace &&
+                                    pick_slot < frame_.slot_names.size() && frame_.slot_names[pick_slot].has_value();
+    state.job_running = job != nullptr;
+    state.command_queued = !commands.empty();
+
+    ShortcutKeys keys;
+    keys.command = io.KeyCtrl;
+    keys.shift = io.KeyShift;
+    keys.z = ImGui::IsKeyPressed('Z');
+    keys.y = ImGui::IsKeyPressed('Y');
+    keys.b = ImGui::IsKeyPressed('B', false);
+    keys.escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+
+    const ShortcutActions actions = shortcuts(state, keys);
+    // actions.draft_step belongs to the scale editor, which handles its own history.
+    if (actions.set_history != 0) set_history_action(actions.set_history);
+    if (actions.library_changed) {
+        preferences.view.browser_open = actions.library_open;
+        if (actions.search_focus) search_focus = *actions.search_focus;
+        save_preferences();
+    }
+}
+
+void Editor::draw_header(const Rect& root) {
+    bool dark = preferences.view.dark;
+    const auto header = velto_ui::chrome::header(root, "harmel", dark, fonts_);
+    if (header.theme_clicked) {
+        preferences.view.dark = dark;
+        save_preferences();
+    }
+    velto_ui::chrome::AboutContext about;
+    about.mts_library_missing = frame_.status.code == static_cast<std::uint8_t>(editor_model::StatusCode::Unavailable);
+    about.status_message = &status_message;
+    about.status_colour = palette_.error;
+    about.selection_colour = palette_.selection;
+    about.content_width = root.width();
+    about.content_height = root.height();
+    const auto result = velto_ui::chrome::about_menu(
+        header, {PRODUCT_NAME, PRODUCT_VERSION, PRODUCT_WEBSITE, MAKER_NAME}, about, zoom(), fonts_);
+    if (result.chosen_scale) apply_scale(*result.chosen_scale, true);
+    if (result.open_listening_guide) open_modal = editor_model::OpenModal::ListeningGuide;
+    if (result.open_quick_guide) open_modal = editor_model::OpenModal::QuickGuide;
+    if (result.website_clicked) open_website();
+}
+
+void Editor::draw_main_area(const Rect& area) {
+    // The scale editor (while a draft is open) and the scale panel take this area; until they are part of
+    // the editor it shows the engine's name with the Set's history controls.
+    ImDrawList& list = *ImGui::GetWindowDrawList();
+    ImGui::SetCursorScreenPos(ImVec2(area.max.x - 48.0f, area.min.y));
+    const bool history_enabled = job == nullptr && commands.empty() && !draft.has_value();
+    const int clicked =
+        draw_history_controls(palette_, frame_.undo_label, frame_.redo_label, history_enabled);
+    if (clicked == HISTORY_UNDO) set_history_action(-1);
+    if (clicked == HISTORY_REDO) set_history_action(1);
+
+    ImFont* heading = fonts_.get(TextStyle::Heading);
+    const float size = velto_ui::typography::text_style_size(TextStyle::Heading);
+    const ImVec2 extent = heading->CalcTextSizeA(size, area.width(), area.width(), frame_.engine_name.c_str());
+    const ImVec2 centre((area.min.x + area.max.x) * 0.5f, (area.min.y + area.max.y) * 0.5f);
+    list.AddText(heading, size, ImVec2(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f), palette_.text,
+                 frame_.engine_name.c_str(), nullptr, area.width());
+
+    if (frame_.progress < 1.0) {
+        const float width = area.width() * static_cast<float>(std::clamp(frame_.progress, 0.0, 1.0));
+        list.AddRectFilled(ImVec2(area.min.x, area.max.y), ImVec2(area.min.x + width, area.max.y + 3.0f),
+                           palette_.accent);
+    }
+}
+
+// --- Modals -------------------------------------------------------------------------------------------
+
+void Editor::show_modal() {
+    const char* id = nullptr;
+    switch (open_modal) {
+    case editor_model::OpenModal::None: return;
+    case editor_model::OpenModal::ConnectionDetails: id = CONNECTION_DETAILS_ID; break;
+    case editor_model::OpenModal::FolderSettings:
+    case editor_model::OpenModal::ListeningGuide:
+    case editor_model::OpenModal::QuickGuide:
+        // "library-folder-settings" and "listening-guide-panel" are drawn by their panels; without
+        // them there is nothing to show, so the request lapses instead of blocking the shortcuts.
+        open_modal = editor_model::OpenModal::None;
+        return;
+    }
+    if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (!ImGui::BeginPopupModal(id, nullptr,
+                                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
+                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
+        open_modal = editor_model::OpenModal::None;
+        return;
+    }
+    bool close = show_connection_details();
+    const bool topmost = ImGui::GetTopMostPopupModal() == ImGui::GetCurrentWindow() &&
+                         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    if (topmost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) close = true;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+        !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByPopup |
+                                ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
+        close = true;
+    }
+    if (close) {
+        ImGui::CloseCurrentPopup();
+        open_modal = editor_model::OpenModal::None;
+    }
+    ImGui::EndPopup();
+}
+
+bool Editor::show_connection_details() {
+    // This read waits: the runtime thread holds the status lock only to store two values.
+    const harmel_core::StatusReport report = shared->status();
+    const auto result = draw_connection_details(static_cast<std::uint8_t>(report.status), shared->reset_available(),
+                                                palette_, fonts_);
+    if (result.reset) shared->request_reset();
+    return result.close;
+}
+
+int Editor::draw_history_controls(const editor_theme::Palette& palette, const std::optional<std::string>& undo_label,
+                                  const std::optional<std::string>& redo_label, bool enabled) {
+    return editor::draw_history_controls(palette, undo_label, redo_label, enabled);
+}
+
+// --- Actions ------------------------------------------------------------------------------------------
+
+void Editor::apply_footer(const FooterRequests& requests) {
+    for (const ParameterRequest& request : requests.parameters) {
+        if (request.kind == ParameterRequest::Kind::Begin) {
+            if (!host.empty()) host.begin_parameter(request.index);
+            continue;
+        }
+        shared->edit_parameter(request.index, request.value);
+        if (!host.empty()) host.request_callback();
+    }
+    if (requests.open_connection_details) open_modal = editor_model::OpenModal::ConnectionDetails;
+}
+
+void Editor::set_history_action(int action) {
+    const auto result = action == 0 ? shared->clear_scale_set() : shared->undo_edit(action > 0);
+    if (!result) {
+        status_message = result.error();
+        return;
+    }
+    selected_slot = shared->with_session([](harmel_core::Session& session) { return session.engine.parameters.position; });
+    pick_mode = editor_model::PickMode::None;
+    search_focus = false;
+    shared->stop_audition();
+    audition.reset();
+    view_target = editor_model::FollowActive{};
+    last_active_slot.reset();
+    last_selected_slot.reset();
+    status_message.reset();
+    if (!host.empty()) host.request_callback();
+}
+
+void Editor::save_preferences() {
+    if (auto saved = preferences.save_to(preferences_path_); !saved) status_message = saved.error();
+}
+
+void Editor::apply_scale(float chosen, bool from_menu) {
+    const double previous = scale::nearest_scale(preferences.view.scale);
+    preferences.view.scale = static_cast<double>(chosen);
+    save_preferences();
+    if (context_ == nullptr) return;
+    if (!from_menu) {
+        scale::request_scale(*context_, chosen);
+    } else if (scale::nearest_scale(static_cast<double>(chosen)) != previous && !host.empty()) {
+        scale::request_scale(*context_, chosen);
+    }
+}
+
+void Editor::open_website() { open_with_desktop(PRODUCT_WEBSITE); }
+
+// --- Background commands ------------------------------------------------------------------------------
+
+void Editor::enqueue(Command command) {
+    commands.push_back(std::move(command));
+    start_next();
+}
+
+void Editor::start_next() {
+    if (job != nullptr || commands.empty()) return;
+    Command command = std::move(commands.front());
+    commands.pop_front();
+    if (!library) return;
+    job = std::make_unique<Job>(preferences.folder, std::move(command), library);
+}
+
+void Editor::collect_background() {
+    if (job == nullptr || !job->finished()) return;
+    std::optional<TaskOutcome> outcome = job->take();
+    job.reset();
+    if (!outcome) {
+        library = std::make_shared<const library::Library>(library::Library::factory());
+        status_message = LIBRARY_TASK_FAILED;
+        if (std::holds_alternative<editor_model::LibraryEntryTarget>(view_target) && !audition) {
+            preview_error = LIBRARY_TASK_FAILED;
+        }
+    } else {
+        library = std::move(outcome->library);
+        if (outcome->error) status_message = *outcome->error;
+    }
+    start_next();
+}
+
+} // namespace harmel::editor

@@ -1,0 +1,149 @@
+#pragma once
+// The editor: one object per open window, drawn by the window host every frame from its own state and a
+// snapshot of the shared runtime. Panels read the frame's data and return requests; the editor carries
+// them out after drawing.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/background.hpp"
+#include "editor/footer.hpp"
+#include "editor/input_rules.hpp"
+#include "editor_model.hpp"
+#include "editor_theme.hpp"
+#include "harmel_core/runtime.hpp"
+#include "harmel_core/scale_edit.hpp"
+#include "library.hpp"
+#include "plugin/editor_bridge.hpp"
+#include "preferences.hpp"
+#include "velto_ui/frame_client.hpp"
+#include "velto_ui/layout.hpp"
+#include "velto_ui/typography.hpp"
+
+namespace harmel::editor {
+
+inline constexpr float BASE_WIDTH = 420.0f;
+inline constexpr float BASE_HEIGHT = 350.0f;
+inline constexpr const char* PRODUCT_NAME = "Velto Harmel";
+inline constexpr const char* PRODUCT_VERSION = "0.5.0-beta.3";
+inline constexpr const char* PRODUCT_WEBSITE = "https://veltoaudio.com/harmel";
+inline constexpr const char* MAKER_NAME = "Velto Audio";
+
+// What the panels need of the runtime in one frame, copied under the session lock once.
+struct FrameData {
+    editor_model::FrameParameters parameters;
+    std::vector<std::optional<std::string>> slot_names; // one per slot; empty slots are absent
+    std::size_t active_slot = 0;
+    std::string engine_name;
+    double progress = 1.0; // of the running transition; 1 when none runs
+    bool holding = false;
+    editor_model::StatusPair status;
+    std::optional<std::string> undo_label;
+    std::optional<std::string> redo_label;
+};
+
+// Reads the parameter mailbox, with the defaults when nothing was published yet.
+editor_model::FrameParameters read_parameters(const harmel_core::Shared& shared);
+// The status pair without waiting: a busy or poisoned status lock gives code 3 with no clients.
+editor_model::StatusPair read_status(const harmel_core::Shared& shared);
+// Progress of a transition from its elapsed and total time.
+double transition_progress(double elapsed, double total);
+
+class Editor final : public velto_ui::FrameClient {
+public:
+    struct Options {
+        std::filesystem::path preferences_path; // empty: preferences::preferences_path()
+        bool start_background = true;           // queue and start the initial rescan
+    };
+
+    Editor(std::shared_ptr<harmel_core::Shared> shared, HostRef host);
+    Editor(std::shared_ptr<harmel_core::Shared> shared, HostRef host, Options options);
+    ~Editor() override;
+
+    // --- velto_ui::FrameClient ---
+    void setup(ImGuiContext& context) override;
+    void frame(const velto_ui::FrameInfo& info) override;
+    float zoom() const override;
+    void logical_size(float& width, float& height) const override;
+    bool wants_keyboard() const override { return key_capture_ == KeyCapture::All; }
+    bool captures_key(std::uint32_t key) const override { return editor::captures_key(key_capture_, key); }
+    bool rebuild_fonts_if_needed(ImGuiContext& context) override;
+
+    // The per-frame entry: labels, key capture, draw, gestures, resize grip.
+    void ui();
+    // Draws the whole interface for one frame inside the current root window.
+    void draw(const velto_ui::layout::Rect& root);
+    // Writes the preferences; a failure becomes the status message.
+    void save_preferences();
+    // -1 undo, +1 redo, 0 clear the Set.
+    void set_history_action(int action);
+    // Draws the body of the connection details modal; true when it should close.
+    bool show_connection_details();
+    // Undo and redo buttons: 0 undo clicked, 1 redo clicked, 2 otherwise.
+    static int draw_history_controls(const editor_theme::Palette& palette, const std::optional<std::string>& undo_label,
+                                     const std::optional<std::string>& redo_label, bool enabled);
+    // Carries out the footer's requests: edits through the runtime, gestures and callbacks to the host.
+    void apply_footer(const FooterRequests& requests);
+
+    // Background commands (rescan now; the loading commands join with the library browser).
+    void enqueue(Command command);
+    void start_next();
+    void collect_background();
+
+    // --- State (the panels of the editor work on these directly) ---
+    std::shared_ptr<harmel_core::Shared> shared;
+    HostRef host;
+    std::shared_ptr<const library::Library> library;
+    preferences::Preferences preferences;
+    std::string folder_text;
+    std::deque<Command> commands;
+    std::unique_ptr<Job> job;
+    std::string category_filter = "All categories";
+    std::optional<harmel_core::Draft> draft;
+    std::optional<std::string> library_selection;
+    std::optional<std::string> status_message;
+    std::optional<std::string> preview_error;
+    editor_model::ViewTarget view_target = editor_model::FollowActive{};
+    std::optional<harmel_core::ValidatedScale> audition;
+    std::size_t selected_slot = 0;
+    std::optional<std::size_t> last_active_slot;
+    std::optional<std::size_t> last_selected_slot;
+    editor_model::PickMode pick_mode = editor_model::PickMode::None;
+    std::size_t pick_slot = 0;
+    bool set_view = false;
+    bool search_focus = false;
+    std::optional<std::pair<std::size_t, std::chrono::steady_clock::time_point>> recently_assigned;
+    std::uint8_t applied_theme = 2; // 0 light, 1 dark, 2 none yet
+    editor_model::OpenModal open_modal = editor_model::OpenModal::None;
+
+    // The frame's data, valid during draw().
+    const FrameData& frame_data() const { return frame_; }
+    KeyCapture key_capture() const { return key_capture_; }
+    const velto_ui::typography::Fonts& fonts() const { return fonts_; }
+    ImGuiContext* imgui_context() const { return context_; }
+
+private:
+    void read_frame();
+    void handle_shortcuts();
+    void draw_header(const velto_ui::layout::Rect& root);
+    void draw_main_area(const velto_ui::layout::Rect& area);
+    void show_modal();
+    void apply_scale(float scale, bool from_menu);
+    void open_website();
+
+    std::filesystem::path preferences_path_;
+    ImGuiContext* context_ = nullptr;
+    velto_ui::typography::Fonts fonts_;
+    editor_theme::Palette palette_ = editor_theme::palette(true);
+    FrameData frame_;
+    KeyCapture key_capture_ = KeyCapture::None;
+    float initial_zoom_ = 1.0f;
+};
+
+} // namespace harmel::editor

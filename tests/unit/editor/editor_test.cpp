@@ -1,0 +1,302 @@
+// The editor as a whole, frame by frame on an ImGui context without a GPU, against a real runtime and
+// a recording host.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include "editor/connection_details.hpp"
+#include "editor/editor.hpp"
+#include "velto_ui/chrome.hpp"
+#include "harmel_params.hpp"
+#include "imgui_harness.hpp"
+#include "velto_ui/scale.hpp"
+#include "velto_ui/theme.hpp"
+
+namespace {
+
+using namespace harmel;
+
+bool any_popup_open() { return GImGui->OpenPopupStack.Size > 0; }
+
+// Records what the editor asks of the host, as the wrapper layer would pass it on.
+struct RecordingHost final : velto_plugin::framework::HostContext {
+    std::vector<std::string> calls;
+    void begin_set_parameter(std::uint32_t index) override { calls.push_back("begin " + std::to_string(index)); }
+    void set_parameter_normalized(std::uint32_t index, double normalized) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "set %u %.4f", index, normalized);
+        calls.emplace_back(text);
+    }
+    void end_set_parameter(std::uint32_t index) override { calls.push_back("end " + std::to_string(index)); }
+    void request_callback() override { calls.emplace_back("callback"); }
+    bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
+};
+
+class EditorRig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("harmel-editor-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        prefs = folder / "preferences.json";
+    }
+    void TearDown() override {
+        editor.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    void open() {
+        shared = harmel_core::Shared::create();
+        params = std::make_shared<HarmelParams>(shared);
+        recorder = std::make_shared<RecordingHost>();
+        auto bridge = std::make_shared<EditorBridge>(shared, params);
+        HostRef host(bridge);
+        host.attach(recorder);
+        editor = std::make_unique<editor::Editor>(shared, host, editor::Editor::Options{prefs, false});
+        editor->setup(ui.context());
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+
+    void frame() {
+        ImGui::SetCurrentContext(&ui.context());
+        ImGui::NewFrame();
+        editor->ui();
+        ImGui::EndFrame();
+    }
+    void click(float x, float y) {
+        ui.pointer(x, y, false);
+        frame();
+        ui.pointer(x, y, true);
+        frame();
+        ui.pointer(x, y, false);
+        frame();
+    }
+    void press_key(int key, bool ctrl = false, bool shift = false) {
+        ui.io().KeyCtrl = ctrl;
+        ui.io().KeyShift = shift;
+        ui.io().KeysDown[key] = true;
+        frame();
+        ui.io().KeysDown[key] = false;
+        ui.io().KeyCtrl = false;
+        ui.io().KeyShift = false;
+        frame();
+    }
+    std::string preferences_text() {
+        std::ifstream in(prefs);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::filesystem::path folder, prefs;
+    test::ImGuiHarness ui;
+    std::shared_ptr<harmel_core::Shared> shared;
+    std::shared_ptr<HarmelParams> params;
+    std::shared_ptr<RecordingHost> recorder;
+    std::unique_ptr<editor::Editor> editor;
+};
+
+TEST(FrameData, TransitionProgress) {
+    EXPECT_EQ(editor::transition_progress(0.0, 0.0), 1.0);
+    EXPECT_EQ(editor::transition_progress(0.5, 2.0), 0.25);
+    EXPECT_EQ(editor::transition_progress(3.0, 2.0), 1.0);
+    EXPECT_EQ(editor::transition_progress(1.0, -1.0), 1.0);
+}
+
+TEST_F(EditorRig, OpensWithDefaultsWhenPreferencesAreMissingAndSnapsTheirScale) {
+    open();
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::None);
+    EXPECT_EQ(editor->applied_theme, 2);
+    EXPECT_EQ(editor->selected_slot, 0u);
+    EXPECT_TRUE(std::holds_alternative<editor_model::FollowActive>(editor->view_target));
+    EXPECT_EQ(editor->zoom(), 1.0f);
+    frame();
+    EXPECT_EQ(editor->applied_theme, editor->preferences.view.dark ? 1 : 0);
+    float w = 0, h = 0;
+    editor->logical_size(w, h);
+    EXPECT_EQ(w, 420.0f);
+    EXPECT_EQ(h, 350.0f);
+
+    for (auto [stored, zoom] : {std::pair{0.625, 0.5f}, std::pair{1.1, 1.0f}}) {
+        editor.reset();
+        auto preferences = harmel::preferences::Preferences::defaults();
+        preferences.view.scale = stored;
+        ASSERT_TRUE(preferences.save_to(prefs).has_value());
+        open();
+        EXPECT_EQ(editor->zoom(), zoom) << stored;
+    }
+}
+
+TEST_F(EditorRig, ThemeSwitchChangesColoursFromTheNextFrameAndIsSaved) {
+    open();
+    frame();
+    const bool dark = editor->preferences.view.dark;
+    const ImU32 before = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+    click(420 - 24, 20);
+    EXPECT_EQ(editor->preferences.view.dark, !dark);
+    frame();
+    const ImU32 after = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+    EXPECT_NE(before, after);
+    EXPECT_EQ(after, velto_ui::theme::rgb(dark ? 0xF6F6F2 : 0x202220));
+    auto reloaded = harmel::preferences::Preferences::load_from(prefs);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->view.dark, !dark);
+}
+
+TEST_F(EditorRig, PowerButtonReachesTheHostAsOneCompleteEdit) {
+    open();
+    frame();
+    recorder->calls.clear();
+    click(420 - 35.5f, 338);
+    // Turning tuning output off: value 0 through the runtime's edit request, then a callback request.
+    ASSERT_FALSE(recorder->calls.empty());
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"begin 4", "set 4 0.0000", "end 4"}));
+}
+
+TEST_F(EditorRig, ReferenceDragIsOneGestureEndedWhenThePointerIsReleased) {
+    open();
+    frame();
+    recorder->calls.clear();
+    const float x = 3 + 16 + 40, y = 338;
+    ui.pointer(x, y, false);
+    frame();
+    ui.pointer(x, y, true);
+    frame();
+    ui.pointer(x + 20, y, true);
+    frame();
+    ui.pointer(x + 20, y, false);
+    frame();
+    ASSERT_GE(recorder->calls.size(), 3u);
+    EXPECT_EQ(recorder->calls.front(), "begin 2");
+    EXPECT_EQ(recorder->calls.back(), "end 2");
+    // 20 points at 0.05 Hz per point: 441 Hz, normalised over 400..480.
+    EXPECT_EQ(recorder->calls[recorder->calls.size() - 2], "set 2 0.5125");
+    int begins = 0;
+    for (const auto& call : recorder->calls) begins += call.rfind("begin", 0) == 0;
+    EXPECT_EQ(begins, 1);
+}
+
+TEST_F(EditorRig, KeyCaptureFollowsTextFocusAndHistory) {
+    open();
+    frame();
+    EXPECT_EQ(editor->key_capture(), editor::KeyCapture::None);
+    EXPECT_FALSE(editor->captures_key('z'));
+    editor->draft = harmel_core::Draft::from_validated(harmel_core::default_scale());
+    frame();
+    EXPECT_EQ(editor->key_capture(), editor::KeyCapture::UndoKeys);
+    EXPECT_TRUE(editor->captures_key('z'));
+    EXPECT_FALSE(editor->captures_key('b'));
+    EXPECT_FALSE(editor->wants_keyboard());
+}
+
+TEST_F(EditorRig, HistoryControlsUndoAndRedoTheSet) {
+    open();
+    ASSERT_TRUE(shared->append_prepared(harmel_core::default_scale()).has_value());
+    frame();
+    ASSERT_TRUE(editor->frame_data().undo_label.has_value());
+    EXPECT_FALSE(editor->frame_data().redo_label.has_value());
+    const float undo_x = 420 - 12 - 48 + 11.5f, redo_x = undo_x + 25, y = 46 + 14;
+    click(redo_x, y); // nothing to redo: disabled
+    EXPECT_FALSE(editor->frame_data().redo_label.has_value());
+    editor->status_message = "old notice";
+    click(undo_x, y);
+    frame();
+    EXPECT_FALSE(editor->frame_data().undo_label.has_value());
+    EXPECT_TRUE(editor->frame_data().redo_label.has_value());
+    EXPECT_FALSE(editor->status_message.has_value()); // a successful step clears it
+    click(redo_x, y);
+    frame();
+    EXPECT_TRUE(editor->frame_data().undo_label.has_value());
+
+    // Disabled while a draft is open.
+    editor->draft = harmel_core::Draft::from_validated(harmel_core::default_scale());
+    click(undo_x, y);
+    frame();
+    EXPECT_TRUE(editor->frame_data().undo_label.has_value());
+}
+
+TEST_F(EditorRig, CtrlZUndoesTheSetAndCtrlYRedoesUnlessSomethingElseHoldsTheKeys) {
+    open();
+    ASSERT_TRUE(shared->append_prepared(harmel_core::default_scale()).has_value());
+    frame();
+    press_key('Z', true);
+    EXPECT_FALSE(editor->frame_data().undo_label.has_value());
+    press_key('Y', true);
+    EXPECT_TRUE(editor->frame_data().undo_label.has_value());
+    press_key('Z', true, true);
+    EXPECT_TRUE(editor->frame_data().undo_label.has_value()); // nothing left to redo
+    editor->open_modal = editor_model::OpenModal::ConnectionDetails;
+    frame();
+    press_key('Z', true);
+    EXPECT_TRUE(editor->frame_data().undo_label.has_value());
+}
+
+TEST_F(EditorRig, BlockedStatusOpensTheConnectionDetailsAndCancelClosesThem) {
+    open();
+    frame();
+    editor->open_modal = editor_model::OpenModal::ConnectionDetails;
+    frame();
+    EXPECT_TRUE(any_popup_open());
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ConnectionDetails);
+    press_key(27);
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::None);
+    frame();
+    EXPECT_FALSE(any_popup_open());
+    // A click outside closes it too.
+    editor->open_modal = editor_model::OpenModal::ConnectionDetails;
+    frame();
+    click(5, 100);
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::None);
+}
+
+TEST_F(EditorRig, AboutMenuStepAppliesTheScaleAndSavesIt) {
+    open();
+    frame();
+    click(30, 20); // the title opens the about menu
+    EXPECT_TRUE(any_popup_open());
+    // Find the "150%" button: the grid starts below "Interface scale"; probe the first two rows.
+    bool applied = false;
+    for (float y = 60; y < 140 && !applied; y += 6) {
+        for (float x = 10; x < 310 && !applied; x += 8) {
+            if (!any_popup_open()) click(30, 20);
+            click(x, y);
+            applied = editor->zoom() != 1.0f;
+        }
+    }
+    ASSERT_TRUE(applied);
+    const float chosen = editor->zoom();
+    EXPECT_EQ(chosen, velto_ui::scale::closest_ui_scale(chosen));
+    auto reloaded = harmel::preferences::Preferences::load_from(prefs);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(static_cast<float>(reloaded->view.scale), chosen);
+}
+
+TEST_F(EditorRig, InitialRescanRunsInTheBackgroundAndIsCollected) {
+    auto preferences = harmel::preferences::Preferences::defaults();
+    preferences.folder = folder / "scales";
+    ASSERT_TRUE(preferences.save_to(prefs).has_value());
+    shared = harmel_core::Shared::create();
+    editor = std::make_unique<editor::Editor>(shared, HostRef{}, editor::Editor::Options{prefs, true});
+    editor->setup(ui.context());
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ASSERT_NE(editor->job, nullptr);
+    for (int i = 0; i < 500 && editor->job != nullptr; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(editor->job, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "scales"));
+    EXPECT_FALSE(editor->status_message.has_value()) << *editor->status_message;
+}
+
+} // namespace
