@@ -35,11 +35,13 @@ std::string find_plugin() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
         candidates.push_back(std::string(home) + "/.clap/Harmel.clap");
     candidates.emplace_back(HARMEL_DEFAULT_PLUGIN_PATH);
-    for (const auto& c : candidates)
-        if (!c.empty() && std::FILE* f = std::fopen(c.c_str(), "rb")) {
+    for (const auto& c : candidates) {
+        if (c.empty()) continue;
+        if (std::FILE* f = std::fopen(c.c_str(), "rb")) {
             std::fclose(f);
             return c;
         }
+    }
     return {};
 }
 
