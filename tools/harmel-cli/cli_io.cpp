@@ -15,7 +15,7 @@ std::string os_error_text(int code) {
 }
 
 std::expected<std::string, std::string> read_file_bytes(const std::string& path, std::size_t max_bytes,
-                                                         std::string_view too_large_message) {
+                                                        std::string_view too_large_message) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(os_error_text(errno));
     std::string bytes;

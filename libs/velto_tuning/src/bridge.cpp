@@ -19,7 +19,9 @@ void write_error(char* buffer, std::size_t size, const char* text) noexcept {
     std::snprintf(buffer, size, "%s", text);
 }
 
-[[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
+[[noreturn]] void fail(const char* text) {
+    throw std::runtime_error(text);
+}
 
 void prepare_or_throw(const char* scale_text, const char* mapping_text, double* frequencies,
                       double* period_ratio, std::int32_t* degree_count, std::int32_t* reference_note,
@@ -33,11 +35,12 @@ void prepare_or_throw(const char* scale_text, const char* mapping_text, double* 
                                            : Tunings::readKBMText(mapping_text);
     mapping.name = "Mapping from patch";
 
-    const bool bad_mapping = mapping.map_size > MAX_COUNT || mapping.map_size < 0 || mapping.first_midi_note < 0 ||
-                             mapping.last_midi_note > 127 || mapping.first_midi_note > mapping.last_midi_note ||
-                             mapping.reference_note < -256 || mapping.reference_note > 255 ||
-                             mapping.zero_note < 0 || mapping.zero_note > 127 ||
-                             !std::isfinite(mapping.reference_frequency) || mapping.reference_frequency <= 0.0;
+    const bool bad_mapping =
+        mapping.map_size > MAX_COUNT || mapping.map_size < 0 || mapping.first_midi_note < 0 ||
+        mapping.last_midi_note > 127 || mapping.first_midi_note > mapping.last_midi_note ||
+        mapping.reference_note < -256 || mapping.reference_note > 255 || mapping.zero_note < 0 ||
+        mapping.zero_note > 127 || !std::isfinite(mapping.reference_frequency) ||
+        mapping.reference_frequency <= 0.0;
     if (bad_mapping) fail("Invalid KBM range, reference note, root, or reference frequency");
     if (mapping.period_degree < 0 || mapping.period_degree > MAX_COUNT) {
         fail("KBM formal period degree must be between 0 and 4096");
@@ -46,35 +49,42 @@ void prepare_or_throw(const char* scale_text, const char* mapping_text, double* 
         if (key < -1 || key > MAX_COUNT) fail("KBM mapped degree exceeds the V1 limit of 4096");
     }
 
-    const Tunings::Tuning tuning(scale, mapping, false);
+    const Tunings::Tuning tuning(std::move(scale), std::move(mapping), false);
+    const Tunings::Scale& tuned_scale = tuning.scale();
+    const Tunings::KeyboardMapping& tuned_mapping = tuning.mapping();
 
-    *period_ratio = std::pow(2.0, scale.tones[static_cast<std::size_t>(scale.count) - 1].cents / 1200.0);
+    *period_ratio =
+        std::pow(2.0, tuned_scale.tones[static_cast<std::size_t>(tuned_scale.count) - 1].cents / 1200.0);
     if (!std::isfinite(*period_ratio) || *period_ratio <= 0.0) fail("Invalid scale period");
 
     for (int m = 0; m < static_cast<int>(velto_tuning::NOTE_COUNT); ++m) {
         const int entry = m + Tunings::TABLE_OFFSET;
-        if (tuning.scalePosition(entry) < 0 || m < mapping.first_midi_note || m > mapping.last_midi_note) {
+        if (tuning.scalePosition(entry) < 0 || m < tuned_mapping.first_midi_note ||
+            m > tuned_mapping.last_midi_note) {
             fail("KBM has unmapped MIDI notes; V1 requires all 128 notes for morphing");
         }
-        const double f = tuning.ratio(entry) * Tunings::MIDI_NOTE_ZERO_HZ * REFERENCE_HZ / mapping.reference_frequency;
+        const double f = tuning.ratio(entry) * Tunings::MIDI_NOTE_ZERO_HZ * REFERENCE_HZ /
+                         tuned_mapping.reference_frequency;
         frequencies[m] = f;
         if (!std::isfinite(f) || f <= 0.0 || !std::isfinite(f * 480.0 / 440.0 * 4.0)) {
             fail("Scale produces an invalid or overflowing frequency");
         }
     }
 
-    for (std::int32_t i = 0; i < scale.count; ++i) degrees[i] = scale.tones[static_cast<std::size_t>(i)].cents;
-    *degree_count = scale.count;
-    *reference_note = mapping.reference_note;
-    *root_note = mapping.zero_note;
-    *reference_frequency = mapping.reference_frequency;
+    for (std::int32_t i = 0; i < tuned_scale.count; ++i)
+        degrees[i] = tuned_scale.tones[static_cast<std::size_t>(i)].cents;
+    *degree_count = tuned_scale.count;
+    *reference_note = tuned_mapping.reference_note;
+    *root_note = tuned_mapping.zero_note;
+    *reference_frequency = tuned_mapping.reference_frequency;
 }
 
 } // namespace
 
 extern "C" int velto_prepare_tuning(const char* scale_text, const char* mapping_text, double* frequencies,
-                                    double* period_ratio, std::int32_t* degree_count, std::int32_t* reference_note,
-                                    std::int32_t* root_note, double* reference_frequency, char* error_buffer,
+                                    double* period_ratio, std::int32_t* degree_count,
+                                    std::int32_t* reference_note, std::int32_t* root_note,
+                                    double* reference_frequency, char* error_buffer,
                                     std::size_t error_buffer_size, double* degrees) noexcept {
     try {
         prepare_or_throw(scale_text, mapping_text, frequencies, period_ratio, degree_count, reference_note,

@@ -21,14 +21,22 @@ enum class KbmState {
 
 const char* field_name(KbmState state) {
     switch (state) {
-    case KbmState::MapSize: return "map size.";
-    case KbmState::FirstMidiNote: return "first midi note.";
-    case KbmState::LastMidiNote: return "last midi note.";
-    case KbmState::ZeroNote: return "scale zero note.";
-    case KbmState::ReferenceNote: return "scale reference note.";
-    case KbmState::ReferenceFrequency: return "scale reference frequency.";
-    case KbmState::PeriodDegree: return "scale degree.";
-    default: return "";
+    case KbmState::MapSize:
+        return "map size.";
+    case KbmState::FirstMidiNote:
+        return "first midi note.";
+    case KbmState::LastMidiNote:
+        return "last midi note.";
+    case KbmState::ZeroNote:
+        return "scale zero note.";
+    case KbmState::ReferenceNote:
+        return "scale reference note.";
+    case KbmState::ReferenceFrequency:
+        return "scale reference frequency.";
+    case KbmState::PeriodDegree:
+        return "scale degree.";
+    default:
+        return "";
     }
 }
 
@@ -105,7 +113,8 @@ KeyboardMapping readKBMText(std::string_view text) {
             break;
         case KbmState::Keys:
             mapping.keys.push_back(integer);
-            if (static_cast<std::int64_t>(mapping.keys.size()) == mapping.map_size) state = KbmState::Trailing;
+            if (static_cast<std::int64_t>(mapping.keys.size()) == mapping.map_size)
+                state = KbmState::Trailing;
             break;
         case KbmState::Trailing:
             break;
@@ -125,6 +134,8 @@ KeyboardMapping readKBMText(std::string_view text) {
     return mapping;
 }
 
-KeyboardMapping readKBMStream(std::istream& input) { return readKBMText(detail::read_all(input)); }
+KeyboardMapping readKBMStream(std::istream& input) {
+    return readKBMText(detail::read_all(input));
+}
 
 } // namespace Tunings

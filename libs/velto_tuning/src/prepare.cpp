@@ -72,7 +72,8 @@ std::optional<std::string> check_text(std::string_view text, bool kbm) {
     if (found > size_index) {
         const auto size = parse_strict<std::int64_t>(first_word(lines[size_index]));
         if (!size) return "Invalid SCL/KBM size";
-        if (*size < 0 || *size > static_cast<std::int64_t>(MAX_DEGREES)) return "SCL/KBM size must be at most 4096";
+        if (*size < 0 || *size > static_cast<std::int64_t>(MAX_DEGREES))
+            return "SCL/KBM size must be at most 4096";
     }
     return std::nullopt;
 }
@@ -97,17 +98,17 @@ std::optional<std::string> prepare_into(std::string_view scl_text, std::optional
         std::vector<double> degrees(MAX_DEGREES, 0.0);
         std::string error(ERROR_BUFFER_SIZE, '\0');
         std::int32_t degree_count = 0;
-        const int ok = velto_prepare_tuning(scale.c_str(), mapping ? mapping->c_str() : nullptr,
-                                            prepared.frequencies.data(), &prepared.period_ratio, &degree_count,
-                                            &prepared.reference_note, &prepared.root_note,
-                                            &prepared.reference_frequency, error.data(), error.size(),
-                                            degrees.data());
+        const int ok = velto_prepare_tuning(
+            scale.c_str(), mapping ? mapping->c_str() : nullptr, prepared.frequencies.data(),
+            &prepared.period_ratio, &degree_count, &prepared.reference_note, &prepared.root_note,
+            &prepared.reference_frequency, error.data(), error.size(), degrees.data());
         if (ok != 1) {
             const auto end = error.find('\0');
             if (end != std::string::npos) error.resize(end);
             return utf8::decode_lossy(error);
         }
-        const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(degree_count, 0)), MAX_DEGREES);
+        const auto count =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(degree_count, 0)), MAX_DEGREES);
         degrees.resize(count);
         prepared.degrees = std::move(degrees);
         prepared.degree_count = count;

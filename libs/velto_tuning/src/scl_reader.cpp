@@ -76,6 +76,8 @@ Scale readSCLText(std::string_view text) {
     return scale;
 }
 
-Scale readSCLStream(std::istream& input) { return readSCLText(detail::read_all(input)); }
+Scale readSCLStream(std::istream& input) {
+    return readSCLText(detail::read_all(input));
+}
 
 } // namespace Tunings

@@ -11,7 +11,8 @@ namespace Tunings::detail {
 
 std::int64_t scan_int64(std::string_view text) noexcept {
     std::size_t i = 0;
-    while (i < text.size() && is_c_space(text[i])) ++i;
+    while (i < text.size() && is_c_space(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
@@ -55,7 +56,8 @@ double scan_double(std::string_view text) noexcept {
     // Collect the characters a classic-locale num_get accepts: sign, digits (leading zeros folded),
     // one decimal point, and an exponent only after a digit. The collected text must then convert whole.
     std::size_t i = 0;
-    while (i < text.size() && is_c_space(text[i])) ++i;
+    while (i < text.size() && is_c_space(text[i]))
+        ++i;
     std::string collected;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) collected += text[i++];
     bool found_mantissa = false;

@@ -31,7 +31,8 @@ template <class OnLine> void for_each_line(std::string_view text, OnLine&& on_li
     const std::size_t size = text.size();
     while (start < size) {
         std::size_t end = start;
-        while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
         on_line(text.substr(start, end - start));
         if (end >= size) return;
         start = end + 1;

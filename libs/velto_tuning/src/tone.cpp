@@ -44,10 +44,12 @@ Tone toneFromString(std::string_view line, std::int32_t line_number) {
             numerator = detail::scan_int64(value_text.substr(0, slash));
             denominator = detail::scan_int64(value_text.substr(slash + 1));
         }
-        if (numerator == 0 || denominator == 0) throw TuningError(invalid_tone_message(value_text, line_number));
+        if (numerator == 0 || denominator == 0)
+            throw TuningError(invalid_tone_message(value_text, line_number));
         tone.numerator = numerator;
         tone.denominator = denominator;
-        tone.cents = 1200.0 * std::log(static_cast<double>(numerator) / static_cast<double>(denominator)) / LN2;
+        tone.cents =
+            1200.0 * std::log(static_cast<double>(numerator) / static_cast<double>(denominator)) / LN2;
     }
     tone.octave_value = tone.cents / 1200.0 + 1.0;
     return tone;

@@ -29,13 +29,24 @@ std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
 
 } // namespace
 
+// Only the strict behaviour is offered: a reference note on an unmapped key is always an error.
 Tuning::Tuning(const Scale& scale, const KeyboardMapping& mapping, bool /*allow_unmapped_reference*/)
     : scale_(scale), mapping_(mapping) {
-    // Only the strict behaviour is offered: a reference note on an unmapped key is always an error.
+    build();
+}
+
+Tuning::Tuning(Scale&& scale, KeyboardMapping&& mapping, bool /*allow_unmapped_reference*/)
+    : scale_(std::move(scale)), mapping_(std::move(mapping)) {
+    build();
+}
+
+void Tuning::build() {
+    const Scale& scale = scale_;
+    const KeyboardMapping& mapping = mapping_;
     const std::int64_t n = scale.count;
     if (n < 1) {
-        throw TuningError("Unable to tune to a scale with no notes. Your scale provided " + std::to_string(n) +
-                          " notes.");
+        throw TuningError("Unable to tune to a scale with no notes. Your scale provided " +
+                          std::to_string(n) + " notes.");
     }
     if (scale.tones.size() < static_cast<std::size_t>(n)) {
         // Only a hand-built scale can get here; the reader always fills count tones.
@@ -74,14 +85,18 @@ Tuning::Tuning(const Scale& scale, const KeyboardMapping& mapping, bool /*allow_
         }
         if (!reached) {
             throw TuningError("Keyboard mapping cannot reach the tuning constant note. The mapping has " +
-                              std::to_string(map_size) + " keys starting at " + std::to_string(mapping.zero_note) +
-                              ", and the tuning constant note is " + std::to_string(r) +
-                              ", which is too far away to map.");
+                              std::to_string(map_size) + " keys starting at " +
+                              std::to_string(mapping.zero_note) + ", and the tuning constant note is " +
+                              std::to_string(r) + ", which is too far away to map.");
         }
     }
 
-    // Keys beyond one period: repeat the scale R times so that every key names a real degree.
-    std::vector<Tone> tones(scale.tones.begin(), scale.tones.begin() + n);
+    // Keys beyond one period: repeat the scale R times so that every key names a real degree. Only the
+    // tones' octave values take part in the table, so those are all that is kept.
+    std::vector<double> octave_values;
+    octave_values.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t j = 0; j < n; ++j)
+        octave_values.push_back(scale.tones[j].octave_value);
     std::int64_t period_degree = mapping.period_degree;
     std::int64_t count = n;
     if (!mapping.keys.empty()) {
@@ -92,14 +107,11 @@ Tuning::Tuning(const Scale& scale, const KeyboardMapping& mapping, bool /*allow_
         const auto repeats = static_cast<std::int64_t>(widest);
         if (repeats >= 2) {
             const double period_cents = scale.tones[n - 1].cents;
-            tones.reserve(static_cast<std::size_t>(n * repeats));
+            octave_values.reserve(static_cast<std::size_t>(n * repeats));
             for (std::int64_t q = 1; q < repeats; ++q) {
                 for (std::int64_t j = 0; j < n; ++j) {
-                    Tone tone = scale.tones[j];
-                    tone.kind = Tone::Cents;
-                    tone.cents = scale.tones[j].cents + static_cast<double>(q) * period_cents;
-                    tone.octave_value = tone.cents / 1200.0 + 1.0;
-                    tones.push_back(std::move(tone));
+                    const double cents = scale.tones[j].cents + static_cast<double>(q) * period_cents;
+                    octave_values.push_back(cents / 1200.0 + 1.0);
                 }
             }
             count = n * repeats;
@@ -115,7 +127,7 @@ Tuning::Tuning(const Scale& scale, const KeyboardMapping& mapping, bool /*allow_
 
     const std::int64_t reference_entry = r + TABLE_OFFSET;
     const double pitch_offset = std::log(mapping.reference_pitch) / LN2 - 1.0;
-    const double period = tones[big_n - 1].octave_value - 1.0;
+    const double period = octave_values[big_n - 1] - 1.0;
 
     // The degree the reference note plays.
     std::int64_t p = r - z;
@@ -123,11 +135,12 @@ Tuning::Tuning(const Scale& scale, const KeyboardMapping& mapping, bool /*allow_
         const std::int64_t x = floor_mod(p, map_size);
         p = mapping.keys[static_cast<std::size_t>(x)];
         if (p == -1) {
-            throw TuningError("Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key " +
-                              std::to_string(r) + " as the tuning constant note, but that is scale note " +
-                              std::to_string(x) + " given your scale root of " + std::to_string(mapping.zero_note) +
-                              " which your mapping does not assign. Please set your tuning constant note to a "
-                              "mapped key.");
+            throw TuningError(
+                "Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key " +
+                std::to_string(r) + " as the tuning constant note, but that is scale note " +
+                std::to_string(x) + " given your scale root of " + std::to_string(mapping.zero_note) +
+                " which your mapping does not assign. Please set your tuning constant note to a "
+                "mapped key.");
         }
     }
 
@@ -139,14 +152,14 @@ Tuning::Tuning(const Scale& scale, const KeyboardMapping& mapping, bool /*allow_
             p -= big_n;
             shift -= period;
         }
-        reference_offset = tones[p - 1].octave_value - 1.0 - shift;
+        reference_offset = octave_values[p - 1] - 1.0 - shift;
     } else if (p < 0) {
         double shift = 0.0;
         while (p < 0) {
             p += big_n;
             shift += period;
         }
-        reference_offset = p == 0 ? -shift : tones[p - 1].octave_value - 1.0 - shift;
+        reference_offset = p == 0 ? -shift : octave_values[p - 1] - 1.0 - shift;
     }
 
     for (int i = 0; i < TABLE_SIZE; ++i) {
@@ -190,17 +203,19 @@ Tuning::Tuning(const Scale& scale, const KeyboardMapping& mapping, bool /*allow_
                 split(d - (key - c) - 1);
             }
         }
-        const double pitch = tones[j].octave_value + static_cast<double>(rounds) * period - reference_offset;
+        const double pitch = octave_values[j] + static_cast<double>(rounds) * period - reference_offset;
         log2_table_[i] = pitch + pitch_offset;
         ratio_table_[i] = std::pow(2.0, log2_table_[i]);
         scale_position_table_[i] = static_cast<std::int32_t>((j + 1) % big_n);
     }
 }
 
-KeyboardMapping startScaleOnAndTuneNoteTo(std::int32_t zero_note, std::int32_t reference_note, double frequency) {
+KeyboardMapping startScaleOnAndTuneNoteTo(std::int32_t zero_note, std::int32_t reference_note,
+                                          double frequency) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << "! Automatically generated mapping, tuning note " << reference_note << " to " << frequency << " Hz\n"
+    text << "! Automatically generated mapping, tuning note " << reference_note << " to " << frequency
+         << " Hz\n"
          << "!\n"
          << "! Size of map\n"
          << 0 << "\n"

@@ -49,15 +49,17 @@ TEST(PreparedJson, KeysInOrderAndNumbersRoundTrip) {
     ASSERT_TRUE(prepared.has_value());
     const std::string text = harmel_cli::dump_compact(harmel_cli::prepared_json(*prepared));
     EXPECT_EQ(text.rfind("{\"ok\":true,\"frequencies\":[", 0), 0u) << text;
-    const std::string tail = "],\"period_ratio\":2.0,\"degree_count\":12,\"reference_note\":69,\"root_note\":60,"
-                             "\"reference_frequency\":440.0}";
+    const std::string tail =
+        "],\"period_ratio\":2.0,\"degree_count\":12,\"reference_note\":69,\"root_note\":60,"
+        "\"reference_frequency\":440.0}";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_NE(text.find("\"degrees\":[100.0,200.0,"), std::string::npos);
     EXPECT_EQ(text.find(' '), std::string::npos);
 
     const auto back = nlohmann::json::parse(text);
     ASSERT_EQ(back["frequencies"].size(), 128u);
-    for (std::size_t m = 0; m < 128; ++m) EXPECT_EQ(back["frequencies"][m].get<double>(), prepared->frequencies[m]);
+    for (std::size_t m = 0; m < 128; ++m)
+        EXPECT_EQ(back["frequencies"][m].get<double>(), prepared->frequencies[m]);
 }
 
 TEST(PreparedJson, Errors) {
@@ -81,7 +83,8 @@ CliRun run_cli(const std::string& args) {
     std::string out;
     char buffer[4096];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }

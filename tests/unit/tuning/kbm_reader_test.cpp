@@ -5,10 +5,10 @@
 
 #include <sstream>
 
+using tuning_test::mapping_text;
 using Tunings::KeyboardMapping;
 using Tunings::readKBMStream;
 using Tunings::TuningError;
-using tuning_test::mapping_text;
 
 namespace {
 
@@ -26,7 +26,8 @@ std::string error_of(const std::string& text) {
     return "<no error>";
 }
 
-const std::string EXAMPLE = "! example.kbm\n12\n0\n127\n60\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n";
+const std::string EXAMPLE =
+    "! example.kbm\n12\n0\n127\n60\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n";
 
 } // namespace
 
@@ -71,14 +72,16 @@ TEST(KbmReader, InvalidCharacters) {
         std::string message;
     };
     const Case cases[] = {
-        {"minus outside the reference note", "! c\n-3\n", "Invalid line 2. line='-3'. Bad character is '-/45'"},
+        {"minus outside the reference note", "! c\n-3\n",
+         "Invalid line 2. line='-3'. Bad character is '-/45'"},
         {"minus in a key", mapping_text(1, 0, 127, 60, 60, "440", 1, "-3\n"),
          "Invalid line 9. line='-3'. Bad character is '-/45'"},
         {"second minus", "0\n0\n127\n60\n-3-\n", "Invalid line 5. line='-3-'. Bad character is '-/45'"},
         {"tab", "12\n0\t\n", "Invalid line 2. line='0\t'. Bad character is '\t/9'"},
         {"tab before the reference note", "0\n0\n127\n60\n\t-3\n",
          "Invalid line 5. line='\t-3'. Bad character is '\t/9'"},
-        {"unit after frequency", "0\n0\n127\n60\n69\n440 Hz\n", "Invalid line 6. line='440 Hz'. Bad character is 'H/72'"},
+        {"unit after frequency", "0\n0\n127\n60\n69\n440 Hz\n",
+         "Invalid line 6. line='440 Hz'. Bad character is 'H/72'"},
         {"plus sign", "+12\n", "Invalid line 1. line='+12'. Bad character is '+/43'"},
         {"x in a longer line", "x1\n", "Invalid line 1. line='x1'. Bad character is 'x/120'"},
         {"byte above 127", "1\xC3\xA9\n", "Invalid line 1. line='1\xC3\xA9'. Bad character is '\xC3/-61'"},
@@ -111,11 +114,14 @@ TEST(KbmReader, IncompleteFiles) {
         {"12\n", "Incomplete KBM stream. Only able to read 1 lines. Read up to first midi note."},
         {"12\n0\n", "Incomplete KBM stream. Only able to read 2 lines. Read up to last midi note."},
         {"12\n0\n127\n", "Incomplete KBM stream. Only able to read 3 lines. Read up to scale zero note."},
-        {"! c\n12\n0\n127\n", "Incomplete KBM stream. Only able to read 4 lines. Read up to scale zero note."},
-        {"12\n0\n127\n60\n", "Incomplete KBM stream. Only able to read 4 lines. Read up to scale reference note."},
+        {"! c\n12\n0\n127\n",
+         "Incomplete KBM stream. Only able to read 4 lines. Read up to scale zero note."},
+        {"12\n0\n127\n60\n",
+         "Incomplete KBM stream. Only able to read 4 lines. Read up to scale reference note."},
         {"12\n0\n127\n60\n69\n",
          "Incomplete KBM stream. Only able to read 5 lines. Read up to scale reference frequency."},
-        {"12\n0\n127\n60\n69\n440\n", "Incomplete KBM stream. Only able to read 6 lines. Read up to scale degree."},
+        {"12\n0\n127\n60\n69\n440\n",
+         "Incomplete KBM stream. Only able to read 6 lines. Read up to scale degree."},
         {mapping_text(12, 0, 127, 60, 69, "440", 12, tuning_test::identity_keys(11)),
          "Different number of keys than mapping file indicates. Count is 12 and we parsed 11 keys."},
         {"x\n0\n127\n60\n69\n440\n0\n1\n2\n",

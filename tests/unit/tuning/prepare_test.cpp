@@ -21,7 +21,8 @@ std::string error_of(std::string_view scl, std::optional<std::string_view> kbm =
 std::string padded_scale(std::size_t size) {
     std::string text = TWELVE_EDO;
     const std::string line(99, 'c');
-    while (text.size() + 101 <= size) text += "!" + line + "\n";
+    while (text.size() + 101 <= size)
+        text += "!" + line + "\n";
     text += "!" + std::string(size - text.size() - 2, 'c') + "\n";
     return text;
 }
@@ -42,7 +43,8 @@ TEST(Prepare, TwelveEqualWithoutMapping) {
     EXPECT_EQ(prepared->root_note, 60);
     EXPECT_EQ(prepared->reference_frequency, 440.0);
     for (int m = 0; m < 128; ++m) {
-        EXPECT_NEAR(prepared->frequencies[m], 440.0 * std::pow(2.0, (m - 69) / 12.0), 1e-9 * prepared->frequencies[m]);
+        EXPECT_NEAR(prepared->frequencies[m], 440.0 * std::pow(2.0, (m - 69) / 12.0),
+                    1e-9 * prepared->frequencies[m]);
     }
 }
 
@@ -52,12 +54,14 @@ TEST(Prepare, ReferenceFrequencyIsReportedButNotApplied) {
     const auto without = prepare(TWELVE_EDO, std::nullopt);
     ASSERT_TRUE(with_mapping.has_value()) << with_mapping.error();
     EXPECT_EQ(with_mapping->reference_frequency, 432.0);
-    for (int m = 0; m < 128; ++m) EXPECT_NEAR(with_mapping->frequencies[m], without->frequencies[m], 1e-9) << m;
+    for (int m = 0; m < 128; ++m)
+        EXPECT_NEAR(with_mapping->frequencies[m], without->frequencies[m], 1e-9) << m;
 }
 
 TEST(Prepare, MappingFieldsAndExpansion) {
     // Root on A3, A4 pinned, identity keys: reference one repetition above the root.
-    const auto prepared = prepare(TWELVE_EDO, mapping_text(12, 0, 127, 57, 69, "440.0", 12, identity_keys(12)));
+    const auto prepared =
+        prepare(TWELVE_EDO, mapping_text(12, 0, 127, 57, 69, "440.0", 12, identity_keys(12)));
     ASSERT_TRUE(prepared.has_value()) << prepared.error();
     EXPECT_EQ(prepared->root_note, 57);
     EXPECT_EQ(prepared->reference_note, 69);
@@ -71,9 +75,10 @@ TEST(Prepare, MappingFieldsAndExpansion) {
 }
 
 TEST(Prepare, ExampleMeantoneFile) {
-    const std::string meantone = "! meantone-quarter-comma.scl\n!\nQuarter-comma meantone\n 12\n!\n 76.04900\n"
-                                 " 193.15686\n 310.26471\n 5/4\n 503.42157\n 579.47057\n 696.57843\n 25/16\n"
-                                 " 889.73529\n 1006.84314\n 1082.89214\n 2/1\n";
+    const std::string meantone =
+        "! meantone-quarter-comma.scl\n!\nQuarter-comma meantone\n 12\n!\n 76.04900\n"
+        " 193.15686\n 310.26471\n 5/4\n 503.42157\n 579.47057\n 696.57843\n 25/16\n"
+        " 889.73529\n 1006.84314\n 1082.89214\n 2/1\n";
     const auto prepared = prepare(meantone, std::nullopt);
     ASSERT_TRUE(prepared.has_value()) << prepared.error();
     EXPECT_DOUBLE_EQ(prepared->frequencies[69], 440.0);
@@ -115,13 +120,20 @@ TEST(Prepare, FirstLayerErrors) {
         {"map size", TWELVE_EDO, "! c\n\n5000\n", "SCL/KBM size must be at most 4096"},
         {"map size x", TWELVE_EDO, "x\n0\n127\n60\n69\n440\n0\n", "Invalid SCL/KBM size"},
         {"reference with two numbers", TWELVE_EDO, kbm_head + "69 70\n", "Invalid KBM reference note"},
-        {"reference out of range", TWELVE_EDO, kbm_head + "300\n", "KBM reference note must be between -256 and 255"},
-        {"reference below range", TWELVE_EDO, kbm_head + "-257\n", "KBM reference note must be between -256 and 255"},
+        {"reference out of range", TWELVE_EDO, kbm_head + "300\n",
+         "KBM reference note must be between -256 and 255"},
+        {"reference below range", TWELVE_EDO, kbm_head + "-257\n",
+         "KBM reference note must be between -256 and 255"},
         {"reference beyond 32 bits", TWELVE_EDO, kbm_head + "4294967296\n", "Invalid KBM reference note"},
-        {"ASCII separator is not white space", TWELVE_EDO, kbm_head + "\x1C" "69\n", "Invalid KBM reference note"},
-        {"reference checked before map size", TWELVE_EDO, "9999\n0\n127\n60\nx\n", "Invalid KBM reference note"},
+        {"ASCII separator is not white space", TWELVE_EDO,
+         kbm_head + "\x1C"
+                    "69\n",
+         "Invalid KBM reference note"},
+        {"reference checked before map size", TWELVE_EDO, "9999\n0\n127\n60\nx\n",
+         "Invalid KBM reference note"},
         {"NUL in scale", "Desc\n1\n2/1\n\0"s, std::nullopt, "SCL contains a NUL byte"},
-        {"NUL in mapping", TWELVE_EDO, mapping_text(0, 0, 127, 60, 69, "440", 0) + "\0"s, "KBM contains a NUL byte"},
+        {"NUL in mapping", TWELVE_EDO, mapping_text(0, 0, 127, 60, 69, "440", 0) + "\0"s,
+         "KBM contains a NUL byte"},
         {"size checked before NUL", "Desc\n\0"s + "5000\n", std::nullopt, "Invalid SCL/KBM size"},
     };
     for (const auto& c : cases) {
@@ -147,11 +159,13 @@ TEST(Prepare, BridgeErrors) {
         std::string message;
     };
     std::string many_cr = "Desc\r5000\r";
-    for (int i = 0; i < 5000; ++i) many_cr += "1.0\r";
+    for (int i = 0; i < 5000; ++i)
+        many_cr += "1.0\r";
     const std::string range = "Invalid KBM range, reference note, root, or reference frequency";
     const std::string unmapped = "KBM has unmapped MIDI notes; V1 requires all 128 notes for morphing";
     const Case cases[] = {
-        {"empty mapping", TWELVE_EDO, "", "Incomplete KBM stream. Only able to read 0 lines. Read up to map size."},
+        {"empty mapping", TWELVE_EDO, "",
+         "Incomplete KBM stream. Only able to read 0 lines. Read up to map size."},
         {"empty mapping line", TWELVE_EDO, mapping_text(1, 0, 127, 60, 69, "440", 1, "\n\n"),
          "Invalid line 9. line=''. Bad character is '"},
         {"count hidden by CR line ends", many_cr, std::nullopt, "Scale must have 1\u20134096 intervals"},
@@ -167,20 +181,25 @@ TEST(Prepare, BridgeErrors) {
          "KBM formal period degree must be between 0 and 4096"},
         {"key too large", TWELVE_EDO, mapping_text(2, 0, 127, 60, 60, "440", 0, "0\n4097\n"),
          "KBM mapped degree exceeds the V1 limit of 4096"},
-        {"period degree beyond scale", TWELVE_EDO, mapping_text(12, 0, 127, 60, 69, "440", 13, identity_keys(12)),
+        {"period degree beyond scale", TWELVE_EDO,
+         mapping_text(12, 0, 127, 60, 69, "440", 13, identity_keys(12)),
          "Unable to apply mapping of size 13 to smaller scale of size 12"},
         {"notes 0 to 126", TWELVE_EDO, mapping_text(0, 0, 126, 60, 69, "440", 0), unmapped},
         {"x key on the keyboard", TWELVE_EDO,
          mapping_text(12, 0, 127, 60, 60, "440", 12, "0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n"), unmapped},
         {"reference on x key", TWELVE_EDO,
          mapping_text(12, 0, 127, 60, 69, "440.0", 12, "0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n"),
-         "Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key 69 as the tuning constant "
-         "note, but that is scale note 9 given your scale root of 60 which your mapping does not assign. Please set "
+         "Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key 69 as the tuning "
+         "constant "
+         "note, but that is scale note 9 given your scale root of 60 which your mapping does not assign. "
+         "Please set "
          "your tuning constant note to a mapped key."},
         {"period ratio 0", "Desc\n1\n-2000000.0\n", std::nullopt, "Invalid scale period"},
         {"negative ratio", "Desc\n2\n3/2\n-2/1\n", std::nullopt, "Invalid scale period"},
-        {"overflowing frequency", "Desc\n1\n100000.0\n", std::nullopt, "Scale produces an invalid or overflowing frequency"},
-        {"invalid tone", "Desc\n2\n100.0\n\xFF\n", std::nullopt, "Invalid tone in SCL file.Line 4. Line is '\uFFFD'."},
+        {"overflowing frequency", "Desc\n1\n100000.0\n", std::nullopt,
+         "Scale produces an invalid or overflowing frequency"},
+        {"invalid tone", "Desc\n2\n100.0\n\xFF\n", std::nullopt,
+         "Invalid tone in SCL file.Line 4. Line is '\uFFFD'."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +212,8 @@ TEST(Prepare, BridgeErrors) {
 TEST(Prepare, LongMessagesAreCutToTheBuffer) {
     // The cut falls inside a two-byte character: the broken tail becomes U+FFFD.
     std::string tone = "xx";
-    while (tone.size() < 3000) tone += "\u00E9";
+    while (tone.size() < 3000)
+        tone += "\u00E9";
     const std::string message = error_of("Desc\n1\n" + tone + "\n");
     const std::string head = "Invalid tone in SCL file.Line 3. Line is 'xx";
     ASSERT_EQ(message.compare(0, head.size(), head), 0);
@@ -208,8 +228,8 @@ TEST(Bridge, NeverThrowsAndCutsTheMessage) {
     double reference = 0;
     std::int32_t count = 0, note = 0, root = 0;
     char small[8] = {'z', 'z', 'z', 'z', 'z', 'z', 'z', 'z'};
-    EXPECT_EQ(velto_prepare_tuning("Desc\n0\n", nullptr, frequencies, &period, &count, &note, &root, &reference,
-                                   small, sizeof small, degrees),
+    EXPECT_EQ(velto_prepare_tuning("Desc\n0\n", nullptr, frequencies, &period, &count, &note, &root,
+                                   &reference, small, sizeof small, degrees),
               0);
     EXPECT_STREQ(small, "Invalid");
     char buffer[256];

@@ -25,7 +25,8 @@ std::string error_of(const std::string& text) {
     return "<no error>";
 }
 
-const std::string JUST_MAJOR = "! my-scale.scl\n!\nJust major\n 7\n!\n 9/8\n 5/4\n 4/3\n 3/2\n 5/3\n 15/8\n 2/1\n";
+const std::string JUST_MAJOR =
+    "! my-scale.scl\n!\nJust major\n 7\n!\n 9/8\n 5/4\n 4/3\n 3/2\n 5/3\n 15/8\n 2/1\n";
 
 } // namespace
 
@@ -114,11 +115,13 @@ TEST(SclReader, Errors) {
         std::string message;
     };
     const Case cases[] = {
-        {"empty input", "", "Incomplete SCL content. Only able to read 0 lines of data. Found content up to reading header."},
+        {"empty input", "",
+         "Incomplete SCL content. Only able to read 0 lines of data. Found content up to reading header."},
         {"only comments", "! a\n! b\n",
          "Incomplete SCL content. Only able to read 2 lines of data. Found content up to reading header."},
         {"no count", "! comment\nDescription\n",
-         "Incomplete SCL content. Only able to read 2 lines of data. Found content up to reading scale count."},
+         "Incomplete SCL content. Only able to read 2 lines of data. Found content up to reading scale "
+         "count."},
         {"empty count", "Desc\n\n100.0\n", "Invalid SCL note count."},
         {"zero count", "Desc\n0\n", "Invalid SCL note count."},
         {"negative count", "Desc\n-3\n", "Invalid SCL note count."},
@@ -126,8 +129,10 @@ TEST(SclReader, Errors) {
         {"too few tones", "Desc\n3\n100.0\n200.0\n",
          "Read fewer notes than count in file. Count = 3 notes. Array size = 2"},
         {"blank tone line", "Desc\n2\n100.0\n   \n2/1\n", "Invalid tone in SCL file.Line 4. Line is '   '."},
-        {"zero ratio", "! c\n!\nDesc\n3\n100.0\n200.0\n0/5\n", "Invalid tone in SCL file.Line 7. Line is '0/5'."},
-        {"crlf line numbers", "Desc\r\n2\r\n100.0\r\n5/0\r\n", "Invalid tone in SCL file.Line 4. Line is '5/0'."},
+        {"zero ratio", "! c\n!\nDesc\n3\n100.0\n200.0\n0/5\n",
+         "Invalid tone in SCL file.Line 7. Line is '0/5'."},
+        {"crlf line numbers", "Desc\r\n2\r\n100.0\r\n5/0\r\n",
+         "Invalid tone in SCL file.Line 4. Line is '5/0'."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,16 +20,17 @@ inline std::string equal_temperament(int notes) {
 inline const std::string TWELVE_EDO = equal_temperament(12);
 
 // map size, first, last, zero, reference, frequency, period degree, then keys.
-inline std::string mapping_text(int size, int first, int last, int zero, int reference, const std::string& freq,
-                                int period, const std::string& keys = "") {
-    return "! test.kbm\n" + std::to_string(size) + "\n" + std::to_string(first) + "\n" + std::to_string(last) +
-           "\n" + std::to_string(zero) + "\n" + std::to_string(reference) + "\n" + freq + "\n" +
-           std::to_string(period) + "\n" + keys;
+inline std::string mapping_text(int size, int first, int last, int zero, int reference,
+                                const std::string& freq, int period, const std::string& keys = "") {
+    return "! test.kbm\n" + std::to_string(size) + "\n" + std::to_string(first) + "\n" +
+           std::to_string(last) + "\n" + std::to_string(zero) + "\n" + std::to_string(reference) + "\n" +
+           freq + "\n" + std::to_string(period) + "\n" + keys;
 }
 
 inline std::string identity_keys(int count) {
     std::string keys;
-    for (int i = 0; i < count; ++i) keys += std::to_string(i) + "\n";
+    for (int i = 0; i < count; ++i)
+        keys += std::to_string(i) + "\n";
     return keys;
 }
 

@@ -5,12 +5,12 @@
 
 #include <cmath>
 
+using tuning_test::identity_keys;
+using tuning_test::mapping_text;
 using Tunings::KeyboardMapping;
 using Tunings::Scale;
 using Tunings::Tuning;
 using Tunings::TuningError;
-using tuning_test::identity_keys;
-using tuning_test::mapping_text;
 
 namespace {
 
@@ -33,7 +33,9 @@ std::string error_of(const Scale& scale, const KeyboardMapping& map) {
     return "<no error>";
 }
 
-constexpr int entry(int note) { return note + Tunings::TABLE_OFFSET; }
+constexpr int entry(int note) {
+    return note + Tunings::TABLE_OFFSET;
+}
 
 } // namespace
 
@@ -92,7 +94,8 @@ TEST(TuningTable, IdentityMappingsMatchTheLinearMapping) {
         int period;
     };
     // Reference 81 moves the zero note to 72; reference 72 leaves it (r - z = M); 0 needs 60 moves.
-    const Case cases[] = {{12, 60, 69, 12}, {12, 60, 69, 0}, {12, 60, 81, 12}, {12, 60, 72, 12}, {12, 60, 0, 0}};
+    const Case cases[] = {
+        {12, 60, 69, 12}, {12, 60, 69, 0}, {12, 60, 81, 12}, {12, 60, 72, 12}, {12, 60, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);
         const KeyboardMapping map = mapping(c.size, c.zero, c.reference, identity_keys(c.size), c.period);
@@ -114,7 +117,8 @@ TEST(TuningTable, ReferenceOneRepetitionAboveTheRoot) {
     const Tuning tuning(twelve(), mapping(12, 57, 69, identity_keys(12), 12));
     EXPECT_NEAR(tuning.ratio(entry(69)) * Tunings::MIDI_NOTE_ZERO_HZ, 440.0, 1e-9);
     EXPECT_NEAR(tuning.ratio(entry(57)) * Tunings::MIDI_NOTE_ZERO_HZ, 220.0, 1e-9);
-    EXPECT_NEAR(tuning.ratio(entry(68)) * Tunings::MIDI_NOTE_ZERO_HZ, 440.0 * std::pow(2.0, -1.0 / 12.0), 1e-9);
+    EXPECT_NEAR(tuning.ratio(entry(68)) * Tunings::MIDI_NOTE_ZERO_HZ, 440.0 * std::pow(2.0, -1.0 / 12.0),
+                1e-9);
     EXPECT_EQ(tuning.scalePosition(entry(69)), 0);
     EXPECT_EQ(tuning.scalePosition(entry(68)), 11);
 }
@@ -131,8 +135,9 @@ TEST(TuningTable, KeysBeyondOnePeriodExpandTheScale) {
     const std::string keys = "0\n2\n4\n6\n8\n10\n12\n14\n16\n18\n20\n24\n";
     const Tuning tuning(twelve(), mapping(12, 60, 60, keys, 0));
     EXPECT_NEAR(tuning.log2(entry(61)) - tuning.log2(entry(60)), 2.0 / 12.0, 1e-12);
-    EXPECT_NEAR(tuning.log2(entry(71)) - tuning.log2(entry(60)), 2.0, 1e-12);  // degree 24
-    EXPECT_NEAR(tuning.log2(entry(72)) - tuning.log2(entry(60)), 2.0, 1e-12);  // next repetition starts 2 octaves up
+    EXPECT_NEAR(tuning.log2(entry(71)) - tuning.log2(entry(60)), 2.0, 1e-12); // degree 24
+    EXPECT_NEAR(tuning.log2(entry(72)) - tuning.log2(entry(60)), 2.0,
+                1e-12); // next repetition starts 2 octaves up
     EXPECT_NEAR(tuning.log2(entry(73)) - tuning.log2(entry(60)), 2.0 + 2.0 / 12.0, 1e-12);
     EXPECT_EQ(tuning.scalePosition(entry(61)), 2);
     EXPECT_EQ(tuning.scalePosition(entry(67)), 14);
@@ -176,17 +181,22 @@ TEST(TuningTable, Errors) {
         {"empty scale", Scale{}, KeyboardMapping{},
          "Unable to tune to a scale with no notes. Your scale provided 0 notes."},
         {"unmapped reference", twelve(), mapping(12, 60, 69, with_x, 12),
-         "Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key 69 as the tuning constant "
-         "note, but that is scale note 9 given your scale root of 60 which your mapping does not assign. Please set "
+         "Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key 69 as the tuning "
+         "constant "
+         "note, but that is scale note 9 given your scale root of 60 which your mapping does not assign. "
+         "Please set "
          "your tuning constant note to a mapped key."},
         {"unmapped reference after shifting", twelve(), mapping(12, 60, 9, with_x, 12),
-         "Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key 9 as the tuning constant "
-         "note, but that is scale note 9 given your scale root of 60 which your mapping does not assign. Please set "
+         "Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key 9 as the tuning "
+         "constant "
+         "note, but that is scale note 9 given your scale root of 60 which your mapping does not assign. "
+         "Please set "
          "your tuning constant note to a mapped key."},
         {"period degree beyond the scale", twelve(), mapping(12, 60, 69, identity_keys(12), 13),
          "Unable to apply mapping of size 13 to smaller scale of size 12"},
         {"too far", twelve(), far,
-         "Keyboard mapping cannot reach the tuning constant note. The mapping has 1 keys starting at 60, and the "
+         "Keyboard mapping cannot reach the tuning constant note. The mapping has 1 keys starting at 60, and "
+         "the "
          "tuning constant note is 1100, which is too far away to map."},
     };
     for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 namespace velto_tuning {
 
 // Returns the prepared tuning or the error text shown to the user.
-std::expected<Prepared, std::string> prepare(std::string_view scl_text, std::optional<std::string_view> kbm_text);
+std::expected<Prepared, std::string> prepare(std::string_view scl_text,
+                                             std::optional<std::string_view> kbm_text);
 
 } // namespace velto_tuning

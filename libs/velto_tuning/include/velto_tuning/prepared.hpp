@@ -40,6 +40,7 @@ std::optional<std::string> prepare_into(std::string_view scl_text, std::optional
 // The bridge under prepare(): plain linkage, plain arguments, never throws. Returns 1 on success and 0 on
 // failure, with the message in error_buffer (cut to error_buffer_size, NUL-terminated).
 extern "C" int velto_prepare_tuning(const char* scale_text, const char* mapping_text, double* frequencies,
-                                    double* period_ratio, std::int32_t* degree_count, std::int32_t* reference_note,
-                                    std::int32_t* root_note, double* reference_frequency, char* error_buffer,
+                                    double* period_ratio, std::int32_t* degree_count,
+                                    std::int32_t* reference_note, std::int32_t* root_note,
+                                    double* reference_frequency, char* error_buffer,
                                     std::size_t error_buffer_size, double* degrees) noexcept;

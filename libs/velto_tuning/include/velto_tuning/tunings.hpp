@@ -87,7 +87,8 @@ Scale readSCLText(std::string_view text);
 KeyboardMapping readKBMText(std::string_view text);
 
 // A linear mapping over notes 0..127 with the root on zero_note and reference_note at frequency Hz.
-KeyboardMapping startScaleOnAndTuneNoteTo(std::int32_t zero_note, std::int32_t reference_note, double frequency);
+KeyboardMapping startScaleOnAndTuneNoteTo(std::int32_t zero_note, std::int32_t reference_note,
+                                          double frequency);
 
 inline constexpr int TABLE_SIZE = 512;
 inline constexpr int TABLE_OFFSET = 256;
@@ -97,6 +98,8 @@ inline constexpr int TABLE_OFFSET = 256;
 class Tuning {
 public:
     Tuning(const Scale& scale, const KeyboardMapping& mapping, bool allow_unmapped_reference = false);
+    // Same table; takes the scale and mapping over instead of copying them (a 1 MiB file stays one copy).
+    Tuning(Scale&& scale, KeyboardMapping&& mapping, bool allow_unmapped_reference = false);
 
     const Scale& scale() const noexcept { return scale_; }
     const KeyboardMapping& mapping() const noexcept { return mapping_; }
@@ -110,6 +113,8 @@ public:
     }
 
 private:
+    void build();
+
     Scale scale_;
     KeyboardMapping mapping_;
     std::array<double, TABLE_SIZE> ratio_table_{};
