@@ -121,12 +121,16 @@ int main(int argc, char** argv) {
     }
 
     bool running = true;
+    bool window_gone = false;
     while (running) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == wm_delete) running = false;
-            if (event.type == DestroyNotify && event.xdestroywindow.window == window) running = false;
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                running = false;
+                window_gone = true;
+            }
         }
         plugin.pump();
         // Follow the editor's size when its interface scale changes.
@@ -150,7 +154,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "harmel-standalone: %s\n", state.error().c_str());
     }
     instance->reset();
-    XDestroyWindow(display, window);
+    if (!window_gone) XDestroyWindow(display, window);
     XCloseDisplay(display);
     return 0;
 }
