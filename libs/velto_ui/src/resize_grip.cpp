@@ -121,7 +121,10 @@ ShowResult show(const layout::Rect& area, float base_width, float base_height, f
     } else if (storage.present()) {
         Drag drag = storage.load();
         const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-        if (!drag_still_valid(drag, current_scale, base_width, base_height, escape, !io.AppFocusLost)) {
+        // Keyboard focus says nothing about the pointer (embedded editors rarely have it); the window still
+        // receives pointer input while ImGui tracks the primary button.
+        const bool pointer_input = ImGui::IsMouseDown(ImGuiMouseButton_Left) || ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+        if (!drag_still_valid(drag, current_scale, base_width, base_height, escape, pointer_input)) {
             storage.remove();
         } else if (!active) {
             storage.remove();

@@ -255,6 +255,17 @@ TEST_F(EditorRig, BlockedStatusOpensTheConnectionDetailsAndCancelClosesThem) {
     frame();
     click(5, 100);
     EXPECT_EQ(editor->open_modal, editor_model::OpenModal::None);
+
+    // Closed from outside its own frame: the toolkit's popup goes too, so the window takes input again.
+    editor->open_modal = editor_model::OpenModal::ConnectionDetails;
+    frame();
+    EXPECT_TRUE(any_popup_open());
+    editor->open_modal = editor_model::OpenModal::None;
+    frame();
+    EXPECT_FALSE(any_popup_open());
+    const bool dark = editor->preferences.view.dark;
+    click(420 - 24, 20);
+    EXPECT_NE(editor->preferences.view.dark, dark);
 }
 
 TEST_F(EditorRig, AboutMenuStepAppliesTheScaleAndSavesIt) {
@@ -297,6 +308,30 @@ TEST_F(EditorRig, InitialRescanRunsInTheBackgroundAndIsCollected) {
     EXPECT_EQ(editor->job, nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "scales"));
     EXPECT_FALSE(editor->status_message.has_value()) << *editor->status_message;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorRig, GripDragZoomsTheWindowAndSavesTheScale) {
+    open();
+    frame();
+    ui.pointer(410, 340, false);
+    frame();
+    ui.pointer(410, 340, true);
+    frame();
+    ui.pointer(380, 320, true);
+    frame();
+    ui.pointer(300, 250, true); // raw = 1 - (110*420 + 90*350) / 298900 = 0.7400
+    frame();
+    EXPECT_EQ(editor->zoom(), 1.0f); // applied only on release
+    ui.pointer(300, 250, false);
+    frame();
+    EXPECT_EQ(editor->zoom(), 0.75f);
+    auto reloaded = harmel::preferences::Preferences::load_from(prefs);
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_EQ(reloaded->view.scale, 0.75);
 }
 
 } // namespace

@@ -240,10 +240,25 @@ void Editor::draw_main_area(const Rect& area) {
 
 // --- Modals -------------------------------------------------------------------------------------------
 
+void Editor::close_stale_modal(const char* wanted) {
+    // A modal whose value was changed outside its own frame (a shortcut, a panel, a test) must not stay
+    // open in the toolkit: an open modal that nobody draws would block every input of the window.
+    if (shown_modal_ == nullptr || shown_modal_ == wanted) return;
+    const ImGuiID id = ImGui::GetID(shown_modal_);
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int i = 0; i < g.OpenPopupStack.Size; ++i) {
+        if (g.OpenPopupStack[i].PopupId == id) {
+            ImGui::ClosePopupToLevel(i, false);
+            break;
+        }
+    }
+    shown_modal_ = nullptr;
+}
+
 void Editor::show_modal() {
     const char* id = nullptr;
     switch (open_modal) {
-    case editor_model::OpenModal::None: return;
+    case editor_model::OpenModal::None: break;
     case editor_model::OpenModal::ConnectionDetails: id = CONNECTION_DETAILS_ID; break;
     case editor_model::OpenModal::FolderSettings:
     case editor_model::OpenModal::ListeningGuide:
@@ -251,15 +266,19 @@ void Editor::show_modal() {
         // "library-folder-settings" and "listening-guide-panel" are drawn by their panels; without
         // them there is nothing to show, so the request lapses instead of blocking the shortcuts.
         open_modal = editor_model::OpenModal::None;
-        return;
+        break;
     }
+    close_stale_modal(id);
+    if (id == nullptr) return;
     if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+    shown_modal_ = id;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     if (!ImGui::BeginPopupModal(id, nullptr,
                                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
         open_modal = editor_model::OpenModal::None;
+        shown_modal_ = nullptr;
         return;
     }
     bool close = show_connection_details();
@@ -274,6 +293,7 @@ void Editor::show_modal() {
     if (close) {
         ImGui::CloseCurrentPopup();
         open_modal = editor_model::OpenModal::None;
+        shown_modal_ = nullptr;
     }
     ImGui::EndPopup();
 }

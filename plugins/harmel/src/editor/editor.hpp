@@ -134,6 +134,7 @@ private:
     void draw_header(const velto_ui::layout::Rect& root);
     void draw_main_area(const velto_ui::layout::Rect& area);
     void show_modal();
+    void close_stale_modal(const char* wanted);
     void apply_scale(float scale, bool from_menu);
     void open_website();
 
@@ -144,6 +145,7 @@ private:
     FrameData frame_;
     KeyCapture key_capture_ = KeyCapture::None;
     float initial_zoom_ = 1.0f;
+    const char* shown_modal_ = nullptr; // id of the modal open in the toolkit
 };
 
 } // namespace harmel::editor
