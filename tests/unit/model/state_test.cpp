@@ -168,6 +168,16 @@ TEST(Project, SizeLimitIsCheckedBeforeParsing) {
     EXPECT_EQ(padded->project, Project::default_project());
 }
 
+TEST(Project, DocumentsWithTooManyValuesAreRefusedEarly) {
+    std::string json = R"({"held_log":[)";
+    for (int i = 0; i < 1100000; ++i) json += "0,";
+    json += "0]}";
+    auto decoded = ValidatedProject::decode(json);
+    ASSERT_FALSE(decoded);
+    // Root object, array, then numbers: the 1048575th number is one too many.
+    EXPECT_EQ(decoded.error(), "JSON document holds more than 1048576 values at line 1, column 2097163");
+}
+
 TEST(Project, UsesScaleSet) {
     Project p = Project::default_project();
     EXPECT_FALSE(p.uses_scale_set());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -117,34 +118,40 @@ namespace {
 
 class Builder {
 public:
-    Builder(DocumentData& doc, const Tracker& tracker) : doc_(doc), tracker_(tracker) {}
+    Builder(DocumentData& doc, const Tracker& tracker, std::size_t max_values)
+        : doc_(doc), tracker_(tracker), max_values_(max_values) {}
 
-    bool null() { return add(Kind::null), true; }
+    bool null() { return room() && (add(Kind::null), true); }
     bool boolean(bool b) {
+        if (!room()) return false;
         add(Kind::boolean).v.boolean = b;
         return true;
     }
     bool number_integer(std::int64_t i) {
+        if (!room()) return false;
         add(Kind::integer, tracker_.number_position()).v.integer = i;
         return true;
     }
     bool number_unsigned(std::uint64_t u) {
+        if (!room()) return false;
         add(Kind::unsigned_integer, tracker_.number_position()).v.unsigned_integer = u;
         return true;
     }
     bool number_float(double d, const std::string&) {
+        if (!room()) return false;
         add(Kind::floating, tracker_.number_position()).v.floating = d;
         return true;
     }
     bool string(std::string& s) {
+        if (!room()) return false;
         const auto index = static_cast<std::uint32_t>(doc_.strings.size());
         doc_.strings.push_back(std::move(s));
         add(Kind::string).v.string = index;
         return true;
     }
     bool binary(nlohmann::json::binary_t&) { return false; } // not produced by the text parser
-    bool start_object(std::size_t) { return open(Kind::object); }
-    bool start_array(std::size_t) { return open(Kind::array); }
+    bool start_object(std::size_t) { return room() && open(Kind::object); }
+    bool start_array(std::size_t) { return room() && open(Kind::array); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
     bool key(std::string& k) {
@@ -166,6 +173,13 @@ public:
     std::string error;
 
 private:
+    // Every value is kept until it is read, so a cap on their number is a cap on memory and time.
+    bool room() {
+        if (doc_.nodes.size() < max_values_) return true;
+        error = "JSON document holds more than " + std::to_string(max_values_) + " values" +
+                position_text(tracker_.position());
+        return false;
+    }
     NodeData& add(Kind kind) { return add(kind, tracker_.position()); }
     NodeData& add(Kind kind, Position position) {
         NodeData node;
@@ -193,6 +207,7 @@ private:
 
     DocumentData& doc_;
     const Tracker& tracker_;
+    std::size_t max_values_;
     std::vector<std::uint32_t> open_;
     std::uint32_t pending_key_ = NO_KEY;
     Position pending_key_position_;
@@ -205,16 +220,22 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-std::expected<Document, std::string> Document::parse(std::string_view text) {
+std::expected<Document, std::string> Document::parse(std::string_view text, std::size_t max_values) {
     // Node indices and columns are 32-bit.
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::unexpected("JSON text is too large");
     Document document;
     Tracker tracker;
     tracker.line_start = text.data();
     tracker.current = text.data();
-    Builder builder(*document.impl_, tracker);
-    const bool ok = nlohmann::json::sax_parse(TrackingIterator(text.data(), &tracker),
-                                              TrackingIterator(text.data() + text.size(), &tracker), &builder);
+    Builder builder(*document.impl_, tracker, max_values);
+    bool ok = false;
+    try {
+        ok = nlohmann::json::sax_parse(TrackingIterator(text.data(), &tracker),
+                                       TrackingIterator(text.data() + text.size(), &tracker), &builder);
+    } catch (const std::bad_alloc&) {
+        // Every value of the text is kept until it is read; a huge document must not take the host down.
+        return std::unexpected("JSON document is too large to read" + position_text(tracker.position()));
+    }
     if (!ok) {
         if (builder.error.empty()) return std::unexpected("invalid JSON" + position_text(tracker.position()));
         return std::unexpected(std::move(builder.error));

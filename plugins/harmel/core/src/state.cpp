@@ -103,7 +103,7 @@ Project Project::default_project() {
 }
 
 std::expected<Project, std::string> Project::from_json(std::string_view text) {
-    auto document = json::Document::parse(text);
+    auto document = json::Document::parse(text, MAX_PROJECT_JSON_VALUES);
     if (!document) return std::unexpected(std::move(document.error()));
     const json::Value root = document->root();
 

@@ -72,8 +72,10 @@ struct Member {
 
 class Document {
 public:
-    // Parses the whole text (strict: no comments, nothing after the value, valid UTF-8).
-    static std::expected<Document, std::string> parse(std::string_view text);
+    // Parses the whole text (strict: no comments, nothing after the value, valid UTF-8). Every value is
+    // kept (about 50 bytes each) until it is read: `max_values` bounds that for untrusted documents.
+    static std::expected<Document, std::string> parse(std::string_view text,
+                                                      std::size_t max_values = static_cast<std::size_t>(-1));
 
     Value root() const { return Value(impl_.get(), 0); }
 

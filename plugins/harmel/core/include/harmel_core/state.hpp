@@ -21,6 +21,9 @@ namespace harmel_core {
 inline constexpr std::size_t SLOT_COUNT = 32;
 inline constexpr std::size_t MAX_PROJECT_BYTES = 75497472; // 72 MiB; exactly this size is allowed
 inline constexpr std::size_t HELD_LOG_SIZE = 128;
+// A real project holds a few thousand JSON values; the cap keeps a damaged or hostile document from
+// taking gigabytes and seconds before it is refused.
+inline constexpr std::size_t MAX_PROJECT_JSON_VALUES = 1048576;
 
 struct Project {
     std::uint32_t version = 1;
