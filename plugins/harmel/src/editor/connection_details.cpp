@@ -31,15 +31,16 @@ ConnectionBody connection_body(std::uint8_t code, bool reset_available) {
 
 ConnectionDetailsResult draw_connection_details(std::uint8_t code, bool reset_available,
                                                 const editor_theme::Palette& palette,
-                                                const velto_ui::typography::Fonts& fonts) {
+                                                const velto_ui::typography::Fonts& /*fonts*/) {
     ConnectionDetailsResult result;
     constexpr float WIDTH = 400.0f;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
 
     // Title row: strong text on the left, the close icon on the right.
-    ImGui::PushFont(fonts.get(velto_ui::typography::TextStyle::Heading));
+    // Strong text: body size in the full text colour (the body below uses the same size).
+    ImGui::PushStyleColor(ImGuiCol_Text, palette.text);
     ImGui::TextUnformatted(CONNECTION_TITLE);
-    ImGui::PopFont();
+    ImGui::PopStyleColor();
     const ImVec2 after_title = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + WIDTH - 23.0f, origin.y));
     if (rendering::sized_icon("close-connection", rendering::IconKind::Cross, false, 23.0f, "Cancel (Escape)",
