@@ -8,6 +8,7 @@ set(HARMEL_PLUGIN_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/plugin)
 add_library(harmel_plugin_code STATIC
   ${HARMEL_PLUGIN_DIR}/param_text.cpp
   ${HARMEL_PLUGIN_DIR}/harmel_params.cpp
+  ${HARMEL_PLUGIN_DIR}/state_validation.cpp
   ${HARMEL_PLUGIN_DIR}/editor_bridge.cpp
   ${HARMEL_PLUGIN_DIR}/harmel_plugin.cpp)
 harmel_warnings(harmel_plugin_code)
@@ -17,19 +18,15 @@ if(TARGET harmel_library)
   target_link_libraries(harmel_plugin_code PUBLIC harmel_library)
   target_compile_definitions(harmel_plugin_code PRIVATE HARMEL_WITH_LIBRARY=1)
 endif()
-# The editor is offered to hosts once the editor code provides create_editor (editor_entry.hpp).
+# The editor is offered to hosts when the editor code (create_editor, editor_entry.hpp) is built.
 set(HARMEL_HAS_EDITOR OFF)
 if(TARGET harmel_editor)
-  file(GLOB_RECURSE editor_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/editor/*.cpp)
-  foreach(source IN LISTS editor_sources)
-    file(STRINGS ${source} found REGEX "create_editor\\(HarmelPlugin")
-    if(found)
-      set(HARMEL_HAS_EDITOR ON)
-    endif()
-  endforeach()
-endif()
-if(HARMEL_HAS_EDITOR)
+  set(HARMEL_HAS_EDITOR ON)
   target_compile_definitions(harmel_plugin_code PRIVATE HARMEL_WITH_EDITOR=1)
+  # The plug-in code and the editor refer to each other (create_editor <-> HarmelPlugin, HostRef): a
+  # declared cycle of static libraries, which CMake repeats on every link line that uses either.
+  target_link_libraries(harmel_plugin_code PUBLIC harmel_editor)
+  target_link_libraries(harmel_editor PUBLIC harmel_plugin_code)
 endif()
 
 add_library(harmel_plugin MODULE ${HARMEL_PLUGIN_DIR}/entry.cpp)

@@ -1,5 +1,6 @@
 #include "instance.hpp"
 
+#include "velto_plugin/framework/state_chunk.hpp"
 #include "velto_plugin/framework/state_io.hpp"
 
 #include <algorithm>
@@ -207,54 +208,27 @@ const clap_plugin_params_t params_ext{params_count, params_get_info, params_get_
 // than asked, so both directions loop.
 bool state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
     Instance* inst = self(plugin);
-    const std::string json = framework::encode_state(framework::capture_state(*inst->plugin, inst->description.version));
-    std::string bytes(8, '\0');
-    std::uint64_t length = json.size();
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((length >> (8 * i)) & 0xff);
-    bytes += json;
+    if (!stream || !stream->write) return false;
+    const std::string bytes = framework::frame_clap_state(
+        framework::encode_state(framework::capture_state(*inst->plugin, inst->description.version)));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const int64_t n = stream->write(stream, bytes.data() + done, bytes.size() - done);
         if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+        done += std::min(static_cast<std::size_t>(n), bytes.size() - done);
     }
     return true;
 }
 
-// Reads up to `size` bytes; returns how many arrived before the end of the stream or an error.
-std::size_t read_fully(const clap_istream_t* stream, char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const int64_t n = stream->read(stream, buffer + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-// Larger than any valid project document (72 MiB, escaped once more inside the chunk).
-constexpr std::uint64_t max_state_bytes = 256ull << 20;
-
-// [main]
+// [main] A chunk that cannot be read or fails validation changes nothing.
 bool state_load(const clap_plugin_t* plugin, const clap_istream_t* stream) {
     Instance* inst = self(plugin);
-    unsigned char prefix[8];
-    if (read_fully(stream, reinterpret_cast<char*>(prefix), 8) != 8) return false;
-    std::uint64_t length = 0;
-    for (int i = 0; i < 8; ++i) length |= static_cast<std::uint64_t>(prefix[i]) << (8 * i);
-    if (length > max_state_bytes) return false;
-    // Grow with what actually arrives, so a large announced length costs nothing up front.
-    std::string json;
-    std::size_t done = 0;
-    while (done < length) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, 1 << 16));
-        json.resize(done + chunk);
-        const std::size_t got = read_fully(stream, json.data() + done, chunk);
-        done += got;
-        if (got < chunk) return false;
-    }
-    if (!framework::apply_state(*inst->plugin, json)) return false;
-    if (inst->host_params && inst->host_params->rescan) inst->host_params->rescan(inst->host, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
+    if (!stream || !stream->read) return false;
+    const auto json = framework::read_clap_state(
+        [stream](char* buffer, std::uint64_t size) { return stream->read(stream, buffer, size); });
+    if (!json || !framework::apply_state(*inst->plugin, *json)) return false;
+    if (inst->host_params && inst->host_params->rescan)
+        inst->host_params->rescan(inst->host, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
     return true;
 }
 const clap_plugin_state_t state_ext{state_save, state_load};

@@ -1,5 +1,7 @@
 #include "com.hpp"
 
+#include "velto_plugin/framework/state_chunk.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -74,18 +76,18 @@ void copy_text(char* out, std::size_t capacity, std::string_view text) {
     out[n] = '\0';
 }
 
-bool read_stream(v3_bstream** stream, std::string& out, std::size_t limit) {
-    out.clear();
-    char buffer[65536];
-    for (;;) {
+bool read_stream(v3_bstream** stream, std::string& out) {
+    auto json = framework::read_vst3_state([stream](char* buffer, std::uint64_t size) -> std::int64_t {
         int32_t got = 0;
-        const v3_result r = v3_cpp_obj(stream)->read(stream, buffer, sizeof buffer, &got);
-        if (got > 0) {
-            out.append(buffer, static_cast<std::size_t>(got));
-            if (out.size() > limit) return false;
-        }
-        if (r != V3_OK || got <= 0) return r == V3_OK || got == 0;
-    }
+        const auto ask = static_cast<int32_t>(std::min<std::uint64_t>(size, 1 << 30));
+        const v3_result r = v3_cpp_obj(stream)->read(stream, buffer, ask, &got);
+        // Some hosts answer the end of the stream with a failure and nothing read.
+        if (got <= 0) return 0;
+        return r == V3_OK ? got : -1;
+    });
+    if (!json) return false;
+    out = std::move(*json);
+    return true;
 }
 
 bool write_stream(v3_bstream** stream, std::string_view bytes) {

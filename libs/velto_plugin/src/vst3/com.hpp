@@ -32,7 +32,8 @@ std::string from_utf16(const int16_t* text, std::size_t max_units);
 void copy_text(char* out, std::size_t capacity, std::string_view text);
 
 // Whole-stream reads and writes: hosts may move fewer bytes than asked, so both loop.
-bool read_stream(v3_bstream** stream, std::string& out, std::size_t limit);
+// The whole stream, refused beyond framework::MAX_STATE_BYTES.
+bool read_stream(v3_bstream** stream, std::string& out);
 bool write_stream(v3_bstream** stream, std::string_view bytes);
 
 } // namespace velto_plugin::vst3

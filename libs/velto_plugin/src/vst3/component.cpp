@@ -15,8 +15,6 @@ namespace {
 
 Component* self(void* p) { return owner_of<Component>(p); }
 
-// Larger than any valid project document (72 MiB, escaped once more inside the state).
-constexpr std::size_t max_state_bytes = 256u << 20;
 
 // ---- FUnknown, shared by every slot ----
 
@@ -72,7 +70,7 @@ v3_result component_set_state(void* p, v3_bstream** stream) {
     Component* c = self(p);
     if (!stream) return V3_INVALID_ARG;
     std::string json;
-    if (!read_stream(stream, json, max_state_bytes)) return V3_FALSE;
+    if (!read_stream(stream, json)) return V3_FALSE;
     if (!framework::apply_state(*c->plugin, json)) return V3_FALSE;
     c->last_state = std::move(json);
     if (c->handler) v3_cpp_obj(c->handler)->restart_component(c->handler, V3_RESTART_PARAM_VALUES_CHANGED);

@@ -11,7 +11,6 @@ namespace {
 
 Component* self(void* p) { return owner_of<Component>(p); }
 
-constexpr std::size_t max_state_bytes = 256u << 20;
 
 // [any]
 v3_result query_interface(void* p, const v3_tuid iid, void** obj) { return self(p)->query(iid, obj); }
@@ -30,7 +29,7 @@ v3_result set_component_state(void* p, v3_bstream** stream) {
     Component* c = self(p);
     if (!stream) return V3_INVALID_ARG;
     std::string json;
-    if (!read_stream(stream, json, max_state_bytes)) return V3_FALSE;
+    if (!read_stream(stream, json)) return V3_FALSE;
     if (json == c->last_state) return V3_OK;
     if (!framework::apply_state(*c->plugin, json)) return V3_FALSE;
     c->last_state = std::move(json);

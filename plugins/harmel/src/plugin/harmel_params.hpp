@@ -4,6 +4,7 @@
 // that carries the project.
 
 #include "harmel_core/runtime.hpp"
+#include "state_validation.hpp"
 #include "velto_plugin/framework/parameter.hpp"
 
 #include <array>
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace harmel {
-
-inline constexpr const char* PROJECT_FIELD = "harmel-project-v1";
 
 enum ParamIndex : std::size_t { SET_POSITION = 0, MORPH_TIME = 1, REFERENCE_FREQUENCY = 2, TRANSPOSE = 3, MTS_ENABLED = 4 };
 

@@ -1,0 +1,243 @@
+// Editor edits arriving at the host, end to end: HostRef -> EditorBridge -> the wrapper's host context
+// -> CLAP output events (from process() and from params.flush()) and VST3 component-handler calls.
+//
+// The editor window itself needs X11 and keeps its HostRef private, so this test links the product's
+// wrapper and plug-in object directly and gives them a probe in place of the editor: the probe receives
+// exactly the host context that harmel::create_editor receives when a host opens the editor (through the
+// CLAP gui extension or the VST3 plug view), and the test drives a HostRef on it as the editor does.
+// Nothing of this probe ships in the plug-in binary.
+#include "clap_host.hpp"
+#include "editor_bridge.hpp"
+#include "harmel_plugin.hpp"
+#include "test_env.hpp"
+#include "velto_plugin/clap/entry.hpp"
+#include "velto_plugin/vst3/factory.hpp"
+
+#include <clap/ext/gui.h>
+#include <travesty/edit_controller.h>
+#include <travesty/factory.h>
+#include <travesty/view.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace harmel;
+namespace fw = velto_plugin::framework;
+
+namespace {
+
+class NullEditor final : public fw::Editor {
+public:
+    bool attach(std::uintptr_t) override { return true; }
+    void size(std::uint32_t& w, std::uint32_t& h) const override { w = 420; h = 350; }
+    bool set_size(std::uint32_t, std::uint32_t) override { return false; }
+    bool set_host_scale(double) override { return false; }
+    void show() override {}
+    void hide() override {}
+    void idle() override {}
+    int connection_fd() const override { return -1; }
+};
+
+// The real plug-in object behind the wrapper; only the editor factory is replaced by the probe.
+class ProbePlugin final : public fw::Plugin {
+public:
+    ProbePlugin() { last = this; }
+    std::span<fw::Parameter* const> params() override { return harmel.params(); }
+    std::map<std::string, std::string> serialize_fields() override { return harmel.serialize_fields(); }
+    std::expected<void, std::string> validate_state(const fw::StateDocument& d) override { return harmel.validate_state(d); }
+    void deserialize_fields(const std::map<std::string, std::string>& f) override { harmel.deserialize_fields(f); }
+    void process(fw::EventIo& events) override { harmel.process(events); }
+    bool has_editor() const override { return true; }
+    std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<fw::HostContext> host) override {
+        context = std::move(host);
+        return std::make_unique<NullEditor>();
+    }
+
+    // As the editor does in harmel::create_editor: a bridge on the plug-in, attached to the host context.
+    HostRef host_ref() {
+        HostRef ref(std::make_shared<EditorBridge>(harmel.shared(), harmel.harmel_params()));
+        ref.attach(context);
+        return ref;
+    }
+
+    HarmelPlugin harmel;
+    std::shared_ptr<fw::HostContext> context;
+    static inline ProbePlugin* last = nullptr;
+};
+
+constexpr const char* features[] = {"audio-effect", "utility", "stereo"};
+constexpr const char* subcategories[] = {"Fx", "Tools"};
+const fw::Description probe_description{
+    .name = "Velto Harmel (gesture probe)",
+    .vendor = "Velto Audio",
+    .version = "0.5.0-beta.3",
+    .url = "https://velto.audio/harmel",
+    .email = "",
+    .description = "gesture probe",
+    .clap_id = "audio.velto.harmel.gesture-probe",
+    .clap_features = features,
+    .vst3_class_id = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+    .vst3_category = "Audio Module Class",
+    .vst3_subcategories = subcategories,
+    .create = [] { return std::unique_ptr<fw::Plugin>(std::make_unique<ProbePlugin>()); },
+};
+
+// A CLAP output event in a comparable form.
+std::string describe(const clap_event_header_t* e) {
+    switch (e->type) {
+    case CLAP_EVENT_PARAM_GESTURE_BEGIN:
+        return "begin " + std::to_string(reinterpret_cast<const clap_event_param_gesture_t*>(e)->param_id);
+    case CLAP_EVENT_PARAM_GESTURE_END:
+        return "end " + std::to_string(reinterpret_cast<const clap_event_param_gesture_t*>(e)->param_id);
+    case CLAP_EVENT_PARAM_VALUE: {
+        const auto* v = reinterpret_cast<const clap_event_param_value_t*>(e);
+        return "value " + std::to_string(v->param_id) + " " + std::to_string(v->value);
+    }
+    default: return "other " + std::to_string(e->type);
+    }
+}
+
+std::vector<std::string> describe_all(const test_host::EventList& list) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < list.events.size(); ++i) out.push_back(describe(list.at(i)));
+    return out;
+}
+
+std::string id(const fw::Parameter& p) { return std::to_string(p.hash()); }
+
+// A VST3 component handler that records the edits it is given, in order.
+struct RecordingHandler {
+    struct Vtable : v3_funknown {
+        v3_component_handler handler;
+    };
+    const Vtable* vtable;
+    std::vector<std::string> calls;
+
+    static RecordingHandler* self(void* p) { return static_cast<RecordingHandler*>(p); }
+    RecordingHandler() {
+        static const Vtable v{
+            {[](void*, const v3_tuid, void** obj) -> v3_result { *obj = nullptr; return V3_NO_INTERFACE; },
+             [](void*) -> uint32_t { return 1; }, [](void*) -> uint32_t { return 1; }},
+            {[](void* p, v3_param_id id) -> v3_result { self(p)->calls.push_back("begin " + std::to_string(id)); return V3_OK; },
+             [](void* p, v3_param_id id, double value) -> v3_result {
+                 self(p)->calls.push_back("perform " + std::to_string(id) + " " + std::to_string(value));
+                 return V3_OK;
+             },
+             [](void* p, v3_param_id id) -> v3_result { self(p)->calls.push_back("end " + std::to_string(id)); return V3_OK; },
+             [](void* p, int32_t flags) -> v3_result { self(p)->calls.push_back("restart " + std::to_string(flags)); return V3_OK; }}};
+        vtable = &v;
+    }
+    v3_component_handler** get() { return reinterpret_cast<v3_component_handler**>(this); }
+};
+
+} // namespace
+
+TEST(EditorGestures, ClapHostReceivesGestureAndValueEventsFromProcessAndFlush) {
+    ASSERT_TRUE(test_host::environment_ready);
+    const auto* factory = static_cast<const clap_plugin_factory_t*>(
+        velto_plugin::clap::entry_get_factory(probe_description, CLAP_PLUGIN_FACTORY_ID));
+    ASSERT_NE(factory, nullptr);
+    test_host::ClapHost host;
+    test_host::ClapInstance instance(factory, probe_description.clap_id, host);
+    ASSERT_NE(instance.plugin(), nullptr);
+    const auto* gui = static_cast<const clap_plugin_gui_t*>(instance.plugin()->get_extension(instance.plugin(), CLAP_EXT_GUI));
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->create(instance.plugin(), CLAP_WINDOW_API_X11, false));
+    ProbePlugin& probe = *ProbePlugin::last;
+    ASSERT_NE(probe.context, nullptr);
+    HostRef ref = probe.host_ref();
+    auto& shared = *probe.harmel.shared();
+    const auto& params = *probe.harmel.harmel_params();
+
+    // A click while the host is processing: one complete edit, emitted by the next block.
+    shared.edit_parameter(MTS_ENABLED, 0.0);
+    ref.request_callback();
+    test_host::EventList none;
+    EXPECT_EQ(describe_all(instance.process(none)),
+              (std::vector<std::string>{"begin " + id(params.mts_enabled), "value " + id(params.mts_enabled) + " 0.000000",
+                                        "end " + id(params.mts_enabled)}));
+    EXPECT_EQ(params.mts_enabled.plain(), 0.0);
+    EXPECT_EQ(host.flush_requests, 0);
+
+    // A drag: begin once, values inside the open edit, the end after the pointer is released.
+    ref.begin_parameter(TRANSPOSE);
+    ref.begin_parameter(TRANSPOSE);
+    shared.edit_parameter(TRANSPOSE, 5.0);
+    ref.request_callback();
+    shared.edit_parameter(TRANSPOSE, 7.0);
+    ref.request_callback();
+    EXPECT_EQ(describe_all(instance.process(none)),
+              (std::vector<std::string>{"begin " + id(params.transpose), "value " + id(params.transpose) + " 5.000000",
+                                        "value " + id(params.transpose) + " 7.000000"}));
+    ref.finish_gestures();
+    ref.finish_gestures();
+    EXPECT_EQ(describe_all(instance.process(none)), (std::vector<std::string>{"end " + id(params.transpose)}));
+    EXPECT_EQ(params.transpose.plain(), 7.0);
+    EXPECT_TRUE(instance.process(none).events.empty());
+
+    // Outside processing the host is asked to flush and receives the events from params.flush().
+    instance.plugin()->stop_processing(instance.plugin());
+    shared.edit_parameter(REFERENCE_FREQUENCY, 432.0);
+    ref.request_callback();
+    EXPECT_EQ(host.flush_requests, 3); // begin, value and end each ask
+    test_host::EventList in, out;
+    instance.params->flush(instance.plugin(), &in.in, &out.out);
+    EXPECT_EQ(describe_all(out), (std::vector<std::string>{"begin " + id(params.reference_frequency),
+                                                           "value " + id(params.reference_frequency) + " 432.000000",
+                                                           "end " + id(params.reference_frequency)}));
+    EXPECT_EQ(params.reference_frequency.plain(), 432.0);
+    instance.plugin()->start_processing(instance.plugin());
+
+    // Once the window is gone, late edits through the old context reach nobody.
+    gui->destroy(instance.plugin());
+    shared.edit_parameter(TRANSPOSE, 1.0);
+    ref.request_callback();
+    EXPECT_TRUE(instance.process(none).events.empty());
+}
+
+TEST(EditorGestures, Vst3HostReceivesBeginPerformEndThroughTheComponentHandler) {
+    ASSERT_TRUE(test_host::environment_ready);
+    auto** factory = static_cast<v3_plugin_factory**>(velto_plugin::vst3::Factory::create(probe_description));
+    v3_tuid class_id;
+    std::memcpy(class_id, probe_description.vst3_class_id.data(), sizeof class_id);
+    v3_edit_controller** controller = nullptr;
+    ASSERT_EQ(v3_cpp_obj(factory)->create_instance(factory, class_id, v3_edit_controller_iid, reinterpret_cast<void**>(&controller)),
+              V3_OK);
+    RecordingHandler handler;
+    ASSERT_EQ(v3_cpp_obj(controller)->set_component_handler(controller, handler.get()), V3_OK);
+    auto** view = v3_cpp_obj(controller)->create_view(controller, "editor");
+    ASSERT_NE(view, nullptr);
+    int parent_window = 0; // any non-null handle: the probe's window never touches it
+    ASSERT_EQ(v3_cpp_obj(view)->attached(view, &parent_window, V3_VIEW_PLATFORM_TYPE_X11), V3_OK);
+    ProbePlugin& probe = *ProbePlugin::last;
+    ASSERT_NE(probe.context, nullptr);
+    HostRef ref = probe.host_ref();
+    auto& shared = *probe.harmel.shared();
+    const auto& params = *probe.harmel.harmel_params();
+
+    // A click on the power button, then a drag of the morph time.
+    shared.edit_parameter(MTS_ENABLED, 0.0);
+    ref.request_callback();
+    ref.begin_parameter(MORPH_TIME);
+    shared.edit_parameter(MORPH_TIME, 2500.0);
+    ref.request_callback();
+    shared.edit_parameter(MORPH_TIME, 5000.0);
+    ref.request_callback();
+    ref.finish_gestures();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{
+                                 "begin " + id(params.mts_enabled), "perform " + id(params.mts_enabled) + " 0.000000",
+                                 "end " + id(params.mts_enabled), "begin " + id(params.morph_time),
+                                 "perform " + id(params.morph_time) + " 0.250000",
+                                 "perform " + id(params.morph_time) + " 0.500000", "end " + id(params.morph_time)}));
+    // The edit reached the shared parameter, so the controller and the processor agree.
+    EXPECT_EQ(params.morph_time.plain(), 5000.0);
+    EXPECT_EQ(v3_cpp_obj(controller)->get_parameter_normalised(controller, params.morph_time.hash()), 0.5);
+
+    EXPECT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+    v3_cpp_obj_unref(view);
+    v3_cpp_obj_unref(controller);
+    v3_cpp_obj_unref(factory);
+}

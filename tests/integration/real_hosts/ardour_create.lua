@@ -1,0 +1,22 @@
+-- Creates a session with the dummy backend, inserts Velto Harmel (VST3) on a stereo track, sets
+-- Transpose, runs the engine briefly and saves. Prints "HARMEL-CREATED" once all of that worked.
+ARDOUR.config():set_hide_dummy_backend(false)
+assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy backend")
+local session = create_session(os.getenv("HARMEL_SESSION_DIR"), "harmel", 48000)
+assert(session, "session not created")
+local tracks = Session:new_audio_track(2, 2, nil, 1, "Harmel", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+assert(tracks:size() == 1, "no track")
+local track = tracks:front()
+local plugin = ARDOUR.LuaAPI.new_plugin(Session, "Velto Harmel", ARDOUR.PluginType.VST3, "")
+assert(not plugin:isnil(), "Velto Harmel not found")
+assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "plug-in not inserted")
+-- Transpose (the fourth parameter) to +5 semitones; Ardour sets VST3 parameters in plain units.
+assert(ARDOUR.LuaAPI.set_processor_param(plugin, 3, 5), "Transpose not set")
+Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(500000)
+Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(100000)
+assert(Session:save_state("", false, false, false, false, false) == 0, "session not saved")
+print("HARMEL-CREATED " .. plugin:display_name())
+io.stdout:flush()
+close_session()
