@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
     XStoreName(display, window, "Velto Harmel");
     XClassHint class_hint{const_cast<char*>("harmel-standalone"), const_cast<char*>("VeltoHarmel")};
     XSetClassHint(display, window, &class_hint);
+    // The owner's process id (EWMH), so window managers and tools can tell which program the window is.
+    const long pid = static_cast<long>(::getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &wm_delete, 1);
     auto fix_size = [&](std::uint32_t w, std::uint32_t h) {

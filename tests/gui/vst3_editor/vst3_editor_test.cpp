@@ -1,0 +1,245 @@
+// Harmel's editor through the VST3 plug view, as a Linux DAW opens it: the built binary's factory,
+// the single component and its edit controller, createView("editor") attached to an X11 window of the
+// test's own, driven by the host's run loop (a timer and the X connection's descriptor), looked at
+// through the X server's pixels and clicked through XTest.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <travesty/component.h>
+#include <travesty/factory.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "vst3_host_frame.hpp"
+#include "x11_capture.hpp"
+
+namespace {
+
+using gui_test::Image;
+using gui_test::Rgb;
+using gui_test::rgb_hex;
+
+// The dark palette's colours the checks look for.
+const Rgb panel = rgb_hex(0x202220), text = rgb_hex(0xEEEEE8), muted = rgb_hex(0xA7AAA1), accent = rgb_hex(0xFFAD5C);
+
+// A private HOME with its own config and data folders, set before the plug-in is loaded.
+class IsolatedHome : public ::testing::Environment {
+public:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() / ("harmel-vst3-gui-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        ::setenv("HOME", root.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        // No MTS-ESP library: nothing outside the test is touched.
+        ::setenv("HARMEL_MTS_LIBRARY", (root / "no-libMTS.so").c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    static inline std::filesystem::path root;
+};
+const auto* const home = ::testing::AddGlobalTestEnvironment(new IsolatedHome);
+
+std::string utf8(const int16_t* s) {
+    std::string out;
+    for (; *s != 0; ++s) out += static_cast<char>(*s); // parameter titles are ASCII
+    return out;
+}
+
+class Vst3EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        module = ::dlopen(HARMEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << ::dlerror();
+        auto module_entry = reinterpret_cast<bool (*)(void*)>(::dlsym(module, "ModuleEntry"));
+        auto get_factory = reinterpret_cast<void* (*)()>(::dlsym(module, "GetPluginFactory"));
+        ASSERT_TRUE(module_entry && get_factory);
+        ASSERT_TRUE(module_entry(module));
+        entered = true;
+        factory = static_cast<v3_plugin_factory**>(get_factory());
+        ASSERT_NE(factory, nullptr);
+        ASSERT_EQ(v3_cpp_obj(factory)->num_classes(factory), 1);
+        v3_class_info info{};
+        ASSERT_EQ(v3_cpp_obj(factory)->get_class_info(factory, 0, &info), V3_OK);
+        void* object = nullptr;
+        ASSERT_EQ(v3_cpp_obj(factory)->create_instance(factory, info.class_id, v3_component_iid, &object), V3_OK);
+        component = static_cast<v3_component**>(object);
+        ASSERT_EQ(v3_cpp_obj_initialize(component, nullptr), V3_OK);
+        ASSERT_EQ(v3_cpp_obj_query_interface(component, v3_edit_controller_iid, &controller), V3_OK);
+        ASSERT_NE(controller, nullptr);
+    }
+
+    void TearDown() override {
+        if (view != nullptr) v3_cpp_obj_unref(view);
+        if (controller != nullptr) {
+            v3_cpp_obj(controller)->set_component_handler(controller, nullptr);
+            v3_cpp_obj_unref(controller);
+        }
+        if (component != nullptr) {
+            v3_cpp_obj_terminate(component);
+            v3_cpp_obj_unref(component);
+        }
+        if (factory != nullptr) v3_cpp_obj_unref(factory);
+        if (parent != 0) x.destroy(parent);
+        if (entered) {
+            auto module_exit = reinterpret_cast<bool (*)()>(::dlsym(module, "ModuleExit"));
+            EXPECT_TRUE(module_exit());
+        }
+        if (module != nullptr) ::dlclose(module);
+    }
+
+    // createView("editor"), X11 support, the frame with its run loop, attached to a window of our own.
+    void open_view() {
+        view = v3_cpp_obj(controller)->create_view(controller, "editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(v3_cpp_obj(view)->is_platform_type_supported(view, "X11EmbedWindowID"), V3_OK);
+        EXPECT_NE(v3_cpp_obj(view)->is_platform_type_supported(view, "HWND"), V3_OK);
+        v3_view_rect rect{};
+        ASSERT_EQ(v3_cpp_obj(view)->get_size(view, &rect), V3_OK);
+        ASSERT_EQ(rect.right - rect.left, 420);
+        ASSERT_EQ(rect.bottom - rect.top, 350);
+        ASSERT_EQ(v3_cpp_obj(view)->set_frame(view, frame.frame()), V3_OK);
+        parent = x.create_parent(420, 350);
+        ASSERT_EQ(v3_cpp_obj(view)->attached(view, reinterpret_cast<void*>(parent), "X11EmbedWindowID"), V3_OK);
+    }
+
+    Image capture(const std::string& name) {
+        auto image = x.capture(parent);
+        EXPECT_TRUE(image.has_value());
+        if (!image) return {};
+        std::cout << "screenshot: " << image->save_png(name) << "\n";
+        return *image;
+    }
+
+    v3_param_id param_id(const std::string& title) {
+        const int32_t n = v3_cpp_obj(controller)->get_parameter_count(controller);
+        for (int32_t i = 0; i < n; ++i) {
+            v3_param_info info{};
+            if (v3_cpp_obj(controller)->get_parameter_info(controller, i, &info) == V3_OK && utf8(info.title) == title)
+                return info.param_id;
+        }
+        ADD_FAILURE() << "no parameter " << title;
+        return 0;
+    }
+
+    static double share(const Image& image, Rgb colour, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                        std::uint32_t y1) {
+        return static_cast<double>(image.count(colour, x0, y0, x1, y1)) / static_cast<double>((x1 - x0) * (y1 - y0));
+    }
+
+    gui_test::Display x;
+    void* module = nullptr;
+    bool entered = false;
+    v3_plugin_factory** factory = nullptr;
+    v3_component** component = nullptr;
+    v3_edit_controller** controller = nullptr;
+    v3_plugin_view** view = nullptr;
+    vst3_gui_test::HostFrame frame;
+    vst3_gui_test::ComponentHandler handler;
+    std::uintptr_t parent = 0;
+};
+
+TEST_F(Vst3EditorTest, AttachedViewDrawsInTheDarkThemeFromTheRunLoopAndRemovedUnregisters) {
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    // attached() registered one timer and one handler on the X connection's descriptor.
+    ASSERT_EQ(frame.timers().size(), 1u);
+    ASSERT_EQ(frame.fd_handlers().size(), 1u);
+    EXPECT_LE(frame.timers()[0].period.count(), 33);
+    EXPECT_GE(frame.fd_handlers()[0].fd, 0);
+
+    frame.run(0.6);
+    const auto children = x.children(parent);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(x.name(children[0]), "Velto Harmel");
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(x.geometry(children[0], w, h));
+    EXPECT_EQ(w, 420u);
+    EXPECT_EQ(h, 350u);
+
+    const Image image = capture("vst3_editor_dark");
+    ASSERT_EQ(image.width, 420u);
+    ASSERT_EQ(image.height, 350u);
+    // Header (40 points), main area and footer (last 24 points) on the panel colour.
+    EXPECT_GT(share(image, panel, 0, 0, 420, 40), 0.6);
+    EXPECT_GT(share(image, panel, 0, 60, 420, 300), 0.6);
+    EXPECT_GT(share(image, panel, 0, 326, 420, 350), 0.5);
+    // The title in the text colour, the theme switch's moon in muted, the power button on in accent.
+    EXPECT_GT(image.count(text, 12, 8, 100, 32, 24), 10u);
+    EXPECT_GT(image.count(muted, 382, 6, 410, 34, 24), 5u);
+    EXPECT_GT(image.count(accent, 360, 326, 400, 350, 24), 5u);
+
+    // The frame keeps drawing: a second capture after more run-loop time still shows the editor.
+    frame.run(0.2);
+    EXPECT_GT(share(capture("vst3_editor_dark_later"), panel, 0, 60, 420, 300), 0.6);
+
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+    EXPECT_TRUE(frame.timers().empty());
+    EXPECT_TRUE(frame.fd_handlers().empty());
+    EXPECT_EQ(frame.unregistered_timers(), 1);
+    EXPECT_EQ(frame.unregistered_fd_handlers(), 1);
+    EXPECT_TRUE(x.children(parent).empty());
+    // The run loop's reference went back with removed(); the frame's goes with the view.
+    EXPECT_EQ(frame.references(), 1);
+    v3_cpp_obj_unref(view);
+    view = nullptr;
+    EXPECT_EQ(frame.references(), 0);
+}
+
+// The middle of the accent-coloured power icon in the footer.
+bool find_power(const Image& image, int& cx, int& cy) {
+    long sx = 0, sy = 0, n = 0;
+    for (std::uint32_t y = 326; y < image.height; ++y)
+        for (std::uint32_t x = 300; x < image.width; ++x)
+            if (gui_test::distance(image.at(x, y), accent) <= 24) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n == 0) return false;
+    cx = static_cast<int>(sx / n);
+    cy = static_cast<int>(sy / n);
+    return true;
+}
+
+TEST_F(Vst3EditorTest, PowerButtonReachesTheComponentHandlerAsOneCompleteEditOfMtsEnabled) {
+    ASSERT_EQ(v3_cpp_obj(controller)->set_component_handler(controller, handler.get()), V3_OK);
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    frame.run(0.5);
+    const v3_param_id id = param_id("MTS Master Enabled");
+    ASSERT_EQ(v3_cpp_obj(controller)->get_parameter_normalised(controller, id), 1.0);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(find_power(capture("vst3_editor_power_on"), cx, cy));
+    EXPECT_TRUE(handler.take_calls().empty());
+
+    const std::string editor_window = std::to_string(x.children(parent).at(0));
+    // The toolkit decides hovering from the previous frame: let frames pass between move and press.
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + editor_window + " " + std::to_string(cx) + " " +
+                                  std::to_string(cy)));
+    frame.run(0.2);
+    ASSERT_TRUE(gui_test::xdotool("click 1"));
+    frame.run(0.5);
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(handler.take_calls(), (std::vector<std::string>{"begin " + n, "perform " + n + " 0", "end " + n}));
+    EXPECT_EQ(v3_cpp_obj(controller)->get_parameter_normalised(controller, id), 0.0);
+
+    // Off: no accent left in the footer once the pointer is elsewhere.
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(parent) + " 200 200"));
+    frame.run(0.3);
+    EXPECT_EQ(capture("vst3_editor_power_off").count(accent, 300, 326, 420, 350, 24), 0u);
+    EXPECT_TRUE(handler.take_calls().empty());
+
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+    EXPECT_TRUE(frame.timers().empty());
+    EXPECT_TRUE(frame.fd_handlers().empty());
+}
+
+} // namespace
