@@ -1,7 +1,7 @@
 // velto_tuning::prepare: cheap limits on the texts before the bridge reads them, so that a huge file or
 // count never reaches the readers.
 
-#include "velto_tuning/prepared.hpp"
+#include "velto_tuning/prepare.hpp"
 #include "velto_tuning/utf8.hpp"
 
 #include <algorithm>
@@ -80,15 +80,16 @@ std::optional<std::string> check_text(std::string_view text, bool kbm) {
 
 } // namespace
 
-std::optional<std::string> prepare_into(std::string_view scl_text, std::optional<std::string_view> kbm_text,
-                                        Prepared& out) noexcept {
+std::expected<Prepared, std::string> prepare(std::string_view scl_text,
+                                             std::optional<std::string_view> kbm_text) {
+    const auto fail = [](std::string text) { return std::unexpected(std::move(text)); };
     try {
-        if (auto error = check_text(scl_text, false)) return error;
+        if (auto error = check_text(scl_text, false)) return fail(std::move(*error));
         if (kbm_text) {
-            if (auto error = check_text(*kbm_text, true)) return error;
+            if (auto error = check_text(*kbm_text, true)) return fail(std::move(*error));
         }
-        if (scl_text.find('\0') != std::string_view::npos) return "SCL contains a NUL byte";
-        if (kbm_text && kbm_text->find('\0') != std::string_view::npos) return "KBM contains a NUL byte";
+        if (scl_text.find('\0') != std::string_view::npos) return fail("SCL contains a NUL byte");
+        if (kbm_text && kbm_text->find('\0') != std::string_view::npos) return fail("KBM contains a NUL byte");
 
         const std::string scale(scl_text);
         std::optional<std::string> mapping;
@@ -105,18 +106,17 @@ std::optional<std::string> prepare_into(std::string_view scl_text, std::optional
         if (ok != 1) {
             const auto end = error.find('\0');
             if (end != std::string::npos) error.resize(end);
-            return utf8::decode_lossy(error);
+            return fail(utf8::decode_lossy(error));
         }
         const auto count =
             std::min<std::size_t>(static_cast<std::size_t>(std::max(degree_count, 0)), MAX_DEGREES);
         degrees.resize(count);
         prepared.degrees = std::move(degrees);
         prepared.degree_count = count;
-        out = std::move(prepared);
-        return std::nullopt;
+        return prepared;
     } catch (const std::exception& error) {
         // Only allocation can fail here (the bridge catches everything else).
-        return std::string(error.what());
+        return fail(error.what());
     }
 }
 

@@ -1,6 +1,6 @@
 // Input: one flag byte (bit 0: a mapping is present), then the scale text, a NUL, and the mapping text.
-// prepare_into (all of prepare()) never throws, and what it returns is always usable.
-#include "velto_tuning/prepared.hpp"
+// prepare() never throws, and what it returns is always usable.
+#include "velto_tuning/prepare.hpp"
 #include "velto_tuning/utf8.hpp"
 
 #include <cmath>
@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::string_view> mapping;
     if (has_mapping) mapping = split == std::string_view::npos ? std::string_view{} : rest.substr(split + 1);
 
-    velto_tuning::Prepared prepared;
-    const auto error = velto_tuning::prepare_into(scale, mapping, prepared);
-    const velto_tuning::Prepared* result = error ? nullptr : &prepared;
+    const auto prepared = velto_tuning::prepare(scale, mapping);
+    const velto_tuning::Prepared* result = prepared ? &*prepared : nullptr;
     if (result) {
         if (result->degree_count < 1 || result->degree_count > velto_tuning::MAX_DEGREES) __builtin_trap();
         if (result->degrees.size() != result->degree_count) __builtin_trap();
@@ -27,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!std::isfinite(result->period_ratio) || result->period_ratio <= 0.0) __builtin_trap();
     } else {
-        if (velto_tuning::utf8::first_invalid(*error) != std::string_view::npos) __builtin_trap();
+        if (velto_tuning::utf8::first_invalid(prepared.error()) != std::string_view::npos) __builtin_trap();
     }
     return 0;
 }

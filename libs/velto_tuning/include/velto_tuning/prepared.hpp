@@ -31,10 +31,6 @@ struct Prepared {
     bool operator==(const Prepared&) const = default;
 };
 
-// What prepare() does: fills out and returns nothing, or returns the error text. Never throws.
-std::optional<std::string> prepare_into(std::string_view scl_text, std::optional<std::string_view> kbm_text,
-                                        Prepared& out) noexcept;
-
 } // namespace velto_tuning
 
 // The bridge under prepare(): plain linkage, plain arguments, never throws. Returns 1 on success and 0 on

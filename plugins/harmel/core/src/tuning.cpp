@@ -31,11 +31,7 @@ enum PresetKey : std::size_t {
 std::expected<Prepared, std::string> Preset::prepare() const {
     std::optional<std::string_view> kbm;
     if (kbm_text) kbm = std::string_view(*kbm_text);
-    // prepare_into is velto_tuning::prepare without its std::expected face, which the fuzzing compiler
-    // cannot always build.
-    Prepared prepared;
-    if (auto error = velto_tuning::prepare_into(scl_text, kbm, prepared)) return std::unexpected(std::move(*error));
-    return prepared;
+    return velto_tuning::prepare(scl_text, kbm);
 }
 
 nlohmann::ordered_json Preset::to_json_value() const {
