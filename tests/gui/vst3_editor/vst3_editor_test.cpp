@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "vst3_host_frame.hpp"
 #include "x11_capture.hpp"
@@ -56,6 +58,9 @@ class Vst3EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        // Each test starts from the default view preferences (dark, 100 %).
+        std::error_code ec;
+        std::filesystem::remove(IsolatedHome::root / "config" / "veltoaudio" / "harmel" / "preferences.json", ec);
         module = ::dlopen(HARMEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << ::dlerror();
         auto module_entry = reinterpret_cast<bool (*)(void*)>(::dlsym(module, "ModuleEntry"));
@@ -188,9 +193,77 @@ TEST_F(Vst3EditorTest, AttachedViewDrawsInTheDarkThemeFromTheRunLoopAndRemovedUn
     EXPECT_TRUE(x.children(parent).empty());
     // The run loop's reference went back with removed(); the frame's goes with the view.
     EXPECT_EQ(frame.references(), 1);
+
+    // Hosts re-attach a removed view (docking, reopening): it registers again and draws again.
+    ASSERT_EQ(v3_cpp_obj(view)->attached(view, reinterpret_cast<void*>(parent), "X11EmbedWindowID"), V3_OK);
+    EXPECT_EQ(frame.timers().size(), 1u);
+    EXPECT_EQ(frame.fd_handlers().size(), 1u);
+    frame.run(0.4);
+    EXPECT_EQ(x.children(parent).size(), 1u);
+    EXPECT_GT(share(capture("vst3_editor_reattached"), panel, 0, 60, 420, 300), 0.6);
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+    EXPECT_TRUE(frame.timers().empty());
+    EXPECT_TRUE(frame.fd_handlers().empty());
+    EXPECT_EQ(frame.references(), 1);
+
     v3_cpp_obj_unref(view);
     view = nullptr;
     EXPECT_EQ(frame.references(), 0);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(Vst3EditorTest, GripDragAsksTheFrameForTheZoomedSizeAndFollowsOnSize) {
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    frame.run(0.5);
+    const std::string editor = "--window " + std::to_string(x.children(parent).at(0));
+    // The grip is the 22-point square in the bottom-right corner; a diagonal drag of about 100 points
+    // moves the scale to the 125 % step: 1 + (100 * 420 + 100 * 350) / (420^2 + 350^2) = 1.26.
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 412 342"));
+    frame.run(0.2);
+    ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
+    frame.run(0.2);
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 462 392"));
+    frame.run(0.2);
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 512 442"));
+    frame.run(0.3);
+    capture("vst3_editor_grip_drag");
+    ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
+    frame.run(0.5);
+
+    ASSERT_FALSE(frame.resize_requests().empty());
+    const v3_view_rect asked = frame.resize_requests().back();
+    EXPECT_EQ(asked.right - asked.left, 525);
+    EXPECT_NEAR(asked.bottom - asked.top, 437.5, 0.5);
+    EXPECT_NE(read_file(IsolatedHome::root / "config" / "veltoaudio" / "harmel" / "preferences.json").find("1.25"),
+              std::string::npos);
+
+    // The host agrees: it resizes its window and tells the view.
+    v3_view_rect rect = asked;
+    x.resize(parent, static_cast<std::uint32_t>(rect.right - rect.left), static_cast<std::uint32_t>(rect.bottom - rect.top));
+    ASSERT_EQ(v3_cpp_obj(view)->on_size(view, &rect), V3_OK);
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(parent) + " 200 200"));
+    frame.run(0.5);
+    v3_view_rect now{};
+    ASSERT_EQ(v3_cpp_obj(view)->get_size(view, &now), V3_OK);
+    EXPECT_EQ(now.right - now.left, asked.right - asked.left);
+    EXPECT_EQ(now.bottom - now.top, asked.bottom - asked.top);
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(x.geometry(x.children(parent).at(0), w, h));
+    EXPECT_EQ(w, static_cast<std::uint32_t>(asked.right - asked.left));
+    EXPECT_EQ(h, static_cast<std::uint32_t>(asked.bottom - asked.top));
+    const Image zoomed = capture("vst3_editor_125");
+    ASSERT_EQ(zoomed.width, w);
+    // The footer moved down with the zoom: the power button's accent is in the last 30 pixels.
+    EXPECT_GT(zoomed.count(accent, w - 80, h - 30, w, h, 24), 5u);
+    EXPECT_GT(share(zoomed, panel, 0, 80, w, h - 60), 0.6);
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
 }
 
 // The middle of the accent-coloured power icon in the footer.
