@@ -36,9 +36,14 @@ function(harmel_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   harmel_warnings(${T_NAME})
+  # GUI tests share one X server, its pointer and the screen's top-left corner: never two at once.
+  set(lock "")
+  if("gui" IN_LIST T_LABELS)
+    set(lock RESOURCE_LOCK harmel_x_display)
+  endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${T_LABELS}"
+    PROPERTIES LABELS "${T_LABELS}" ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -6,8 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,20 @@
 #endif
 
 namespace {
+
+// Ctrl+C in the terminal, a session's SIGTERM or a closed terminal end the program like closing the
+// window, so the Set is saved instead of lost.
+volatile std::sig_atomic_t stop_requested = 0;
+
+void request_stop(int) { stop_requested = 1; }
+
+void install_stop_handlers() {
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: poll() returns at once
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
 
 void usage() {
     std::fprintf(stderr,
@@ -88,11 +104,19 @@ int main(int argc, char** argv) {
     auto& plugin = **instance;
 
     if (auto saved = clap_standalone::read_state_file(state_path); saved && !saved->empty()) {
-        if (auto loaded = plugin.load_state(*saved); !loaded)
-            std::fprintf(stderr, "harmel-standalone: %s; starting from the default project\n", loaded.error().c_str());
+        if (auto loaded = plugin.load_state(*saved); !loaded) {
+            // Closing saves over the file: keep the refused one aside so the user's Set is not lost.
+            const std::string kept = state_path + ".unreadable";
+            const bool moved = std::rename(state_path.c_str(), kept.c_str()) == 0;
+            std::fprintf(stderr, "harmel-standalone: %s; starting from the default project%s%s\n", loaded.error().c_str(),
+                         moved ? " (the refused state is kept in " : "", moved ? (kept + ")").c_str() : "");
+        }
     } else if (!saved) {
         std::fprintf(stderr, "harmel-standalone: %s\n", saved.error().c_str());
     }
+
+    // From here on the project is worth saving.
+    install_stop_handlers();
 
     std::uint32_t width = 420, height = 350;
     plugin.editor_size(width, height);
@@ -127,7 +151,7 @@ int main(int argc, char** argv) {
 
     bool running = true;
     bool window_gone = false;
-    while (running) {
+    while (running && stop_requested == 0) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);

@@ -253,11 +253,33 @@ TEST_F(StandaloneTest, UnreadableStateFileStartsFromTheDefaultProject) {
     ASSERT_NE(window, 0u);
     send_delete_window(window);
     ASSERT_EQ(app.wait_exit(20), 0) << read_file(log);
-    EXPECT_NE(read_file(log).find("starting from the default project"), std::string::npos) << read_file(log);
+    EXPECT_NE(read_file(log).find("starting from the default project (the refused state is kept in " +
+                                  state_path().string() + ".unreadable)"),
+              std::string::npos)
+        << read_file(log);
+    // The refused file is kept aside instead of being saved over.
+    EXPECT_EQ(read_file(state_path().string() + ".unreadable"), "not a state chunk");
     auto chunk = decode_chunk(read_file(state_path()));
     ASSERT_TRUE(chunk.has_value());
     const json project = json::parse(chunk->at("fields").at("harmel-project-v1").get<std::string>());
     EXPECT_EQ(project.at("slots")[0].at("display_name"), "12 EDO");
+}
+
+// Ctrl+C in a terminal or a session's SIGTERM end the program as closing the window does: state saved.
+TEST_F(StandaloneTest, InterruptAndTerminateSaveTheState) {
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        std::error_code ec;
+        fs::remove(state_path(), ec);
+        const fs::path log = root / "standalone.log";
+        Standalone app(root, log);
+        ASSERT_NE(wait_for_window(app, log), 0u);
+        ::kill(app.pid(), signal_number);
+        ASSERT_EQ(app.wait_exit(20), 0) << read_file(log);
+        auto chunk = decode_chunk(read_file(state_path()));
+        ASSERT_TRUE(chunk.has_value());
+        EXPECT_TRUE(chunk->at("fields").at("harmel-project-v1").is_string());
+    }
 }
 
 } // namespace
