@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clap_host.hpp"
@@ -37,6 +39,17 @@ void install_stop_handlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: poll() returns at once
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+// A lost X connection (the server went away, or the window's client was killed) ends the program
+// inside Xlib, which exits after this handler: save the Set first. The connection is only used by
+// the main loop, so this runs on the main thread outside any plug-in call.
+std::function<void()> on_lost_display;
+
+int lost_display(Display*) {
+    std::fprintf(stderr, "harmel-standalone: lost the connection to the X display; saving the state\n");
+    if (auto finish = std::exchange(on_lost_display, nullptr)) finish();
+    std::_Exit(1);
 }
 
 void usage() {
@@ -115,8 +128,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "harmel-standalone: %s\n", saved.error().c_str());
     }
 
+    // Closes the editor, saves the state and ends the plug-in (its MTS-ESP master deregisters).
+    auto finish = [&] {
+        plugin.close_editor();
+        if (auto state = plugin.save_state(); state) {
+            if (auto written = clap_standalone::write_state_file(state_path, *state); !written)
+                std::fprintf(stderr, "harmel-standalone: %s\n", written.error().c_str());
+        } else {
+            std::fprintf(stderr, "harmel-standalone: %s\n", state.error().c_str());
+        }
+        instance->reset();
+    };
     // From here on the project is worth saving.
     install_stop_handlers();
+    on_lost_display = finish;
+    XSetIOErrorHandler(lost_display);
 
     std::uint32_t width = 420, height = 350;
     plugin.editor_size(width, height);
@@ -175,14 +201,8 @@ int main(int argc, char** argv) {
         poll(&fd, 1, static_cast<int>(plugin.next_timer_ms(10)));
     }
 
-    plugin.close_editor();
-    if (auto state = plugin.save_state(); state) {
-        if (auto written = clap_standalone::write_state_file(state_path, *state); !written)
-            std::fprintf(stderr, "harmel-standalone: %s\n", written.error().c_str());
-    } else {
-        std::fprintf(stderr, "harmel-standalone: %s\n", state.error().c_str());
-    }
-    instance->reset();
+    finish();
+    on_lost_display = nullptr;
     if (!window_gone) XDestroyWindow(display, window);
     XCloseDisplay(display);
     return 0;

@@ -282,4 +282,20 @@ TEST_F(StandaloneTest, InterruptAndTerminateSaveTheState) {
     }
 }
 
+// Killing the window's X client (xdotool windowkill) ends the program through a lost connection.
+TEST_F(StandaloneTest, LostDisplayConnectionStillSavesTheSet) {
+    const fs::path log = root / "standalone.log";
+    Standalone app(root, log);
+    const std::uintptr_t window = wait_for_window(app, log);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(gui_test::xdotool("windowkill " + std::to_string(window)));
+    ASSERT_EQ(app.wait_exit(20), 1) << read_file(log);
+    EXPECT_NE(read_file(log).find("harmel-standalone: lost the connection to the X display; saving the state"),
+              std::string::npos)
+        << read_file(log);
+    auto chunk = decode_chunk(read_file(state_path()));
+    ASSERT_TRUE(chunk.has_value());
+    EXPECT_TRUE(chunk->at("fields").at("harmel-project-v1").is_string());
+}
+
 } // namespace
