@@ -35,7 +35,10 @@ std::string param_json(const ParamValue& value) {
 
 std::optional<ParamValue> read_param(const nlohmann::json& entry) {
     if (!entry.is_object() || entry.size() != 1) return std::nullopt;
-    const auto& [key, v] = *entry.items().begin();
+    // The object's own iterator: items() would hand out a proxy that dies with the statement.
+    const auto member = entry.begin();
+    const std::string& key = member.key();
+    const nlohmann::json& v = member.value();
     if (key == "i32") {
         if (!v.is_number_integer()) return std::nullopt;
         if (v.is_number_unsigned()) {
