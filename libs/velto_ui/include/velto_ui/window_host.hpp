@@ -48,7 +48,7 @@ struct WindowOptions {
     // Asked before the window changes its own size because the client's zoom changed (physical
     // pixels); returning false keeps the current size. Unset: resize freely (top-level windows).
     std::function<bool(std::uint32_t width, std::uint32_t height)> request_resize;
-    // Minimum time between two frames drawn without input; the spec'd ceiling is 33 ms.
+    // Minimum time between two frames drawn without input; never more than 33 ms, so animations stay smooth.
     double frame_interval_seconds = 0.033;
 };
 
