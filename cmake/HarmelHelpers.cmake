@@ -45,6 +45,13 @@ function(harmel_add_test)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS "${T_LABELS}" ${lock}
     DISCOVERY_TIMEOUT 60)
+  # The thread-sanitizer run builds only what it runs: `cmake --build ... --target tsan_tests`.
+  if("tsan" IN_LIST T_LABELS)
+    if(NOT TARGET tsan_tests)
+      add_custom_target(tsan_tests)
+    endif()
+    add_dependencies(tsan_tests ${T_NAME})
+  endif()
 endfunction()
 
 # harmel_add_fuzzer(NAME name SOURCES ... LIBS ... [CORPUS dir])

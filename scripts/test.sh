@@ -15,7 +15,7 @@ fi
 
 if [ "${HARMEL_SKIP_TSAN:-0}" != "1" ]; then
   cmake --preset tsan >/dev/null
-  cmake --build --preset tsan -j "$jobs"
+  cmake --build --preset tsan -j "$jobs" --target tsan_tests
   ctest --preset tsan -L tsan --no-tests=ignore
 fi
 
