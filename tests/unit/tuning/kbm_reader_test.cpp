@@ -1,9 +1,8 @@
 #include "test_texts.hpp"
+#include "tuning_error.hpp"
 #include "velto_tuning/tunings.hpp"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 using tuning_test::mapping_text;
 using Tunings::KeyboardMapping;
@@ -12,18 +11,10 @@ using Tunings::TuningError;
 
 namespace {
 
-KeyboardMapping read(const std::string& text) {
-    std::istringstream input(text);
-    return readKBMStream(input);
-}
+KeyboardMapping read(const std::string& text) { return tuning_test::read_text(readKBMStream, text); }
 
 std::string error_of(const std::string& text) {
-    try {
-        read(text);
-    } catch (const TuningError& error) {
-        return error.text();
-    }
-    return "<no error>";
+    return tuning_test::error_text([&] { read(text); });
 }
 
 const std::string EXAMPLE =

@@ -1,28 +1,18 @@
+#include "tuning_error.hpp"
 #include "velto_tuning/tunings.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 using Tunings::readSCLStream;
 using Tunings::Scale;
 using Tunings::Tone;
-using Tunings::TuningError;
 
 namespace {
 
-Scale read(const std::string& text) {
-    std::istringstream input(text);
-    return readSCLStream(input);
-}
+Scale read(const std::string& text) { return tuning_test::read_text(readSCLStream, text); }
 
 std::string error_of(const std::string& text) {
-    try {
-        read(text);
-    } catch (const TuningError& error) {
-        return error.text();
-    }
-    return "<no error>";
+    return tuning_test::error_text([&] { read(text); });
 }
 
 const std::string JUST_MAJOR =

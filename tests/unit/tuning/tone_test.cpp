@@ -1,3 +1,4 @@
+#include "tuning_error.hpp"
 #include "velto_tuning/tunings.hpp"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@ using Tunings::TuningError;
 namespace {
 
 std::string error_of(std::string_view line, int line_number) {
-    try {
-        toneFromString(line, line_number);
-    } catch (const TuningError& error) {
-        return error.text();
-    }
-    return "<no error>";
+    return tuning_test::error_text([&] { toneFromString(line, line_number); });
 }
 
 } // namespace

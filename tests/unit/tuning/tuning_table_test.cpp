@@ -1,4 +1,5 @@
 #include "test_texts.hpp"
+#include "tuning_error.hpp"
 #include "velto_tuning/tunings.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@ using tuning_test::mapping_text;
 using Tunings::KeyboardMapping;
 using Tunings::Scale;
 using Tunings::Tuning;
-using Tunings::TuningError;
 
 namespace {
 
@@ -25,12 +25,7 @@ KeyboardMapping mapping(int size, int zero, int reference, const std::string& ke
 }
 
 std::string error_of(const Scale& scale, const KeyboardMapping& map) {
-    try {
-        Tuning tuning(scale, map, false);
-    } catch (const TuningError& error) {
-        return error.text();
-    }
-    return "<no error>";
+    return tuning_test::error_text([&] { Tuning tuning(scale, map, false); });
 }
 
 constexpr int entry(int note) {
