@@ -3,63 +3,29 @@
 // X server's pixels (XGetImage on the parent window) and clicked through XTest.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "clap_host.hpp"
+#include "editor_checks.hpp"
 #include "x11_capture.hpp"
 
 namespace {
 
+using gui_test::dark;
+using gui_test::expect_theme;
+using gui_test::find_power;
 using gui_test::Image;
-using gui_test::Rgb;
-using gui_test::rgb_hex;
+using gui_test::light;
+using gui_test::share;
 
-struct Palette {
-    Rgb panel, text, muted, accent;
-};
-const Palette dark{rgb_hex(0x202220), rgb_hex(0xEEEEE8), rgb_hex(0xA7AAA1), rgb_hex(0xFFAD5C)};
-const Palette light{rgb_hex(0xF6F6F2), rgb_hex(0x161715), rgb_hex(0x4A4D46), rgb_hex(0xA63D05)};
-
-// A private HOME with its own config and data folders, set before the plug-in is loaded.
-class IsolatedHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        root = std::filesystem::temp_directory_path() / ("harmel-gui-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        ::setenv("HOME", root.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        // No MTS-ESP library: the editor shows the unavailable status; nothing outside the test is touched.
-        ::setenv("HARMEL_MTS_LIBRARY", (root / "no-libMTS.so").c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    static inline std::filesystem::path root;
-};
-const auto* const home = ::testing::AddGlobalTestEnvironment(new IsolatedHome);
-
-std::filesystem::path preferences_path() { return IsolatedHome::root / "config" / "veltoaudio" / "harmel" / "preferences.json"; }
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+gui_test::IsolatedHome& home = gui_test::add_isolated_home("harmel-gui-");
 
 class ClapEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
         std::error_code ec;
-        std::filesystem::remove(preferences_path(), ec);
+        std::filesystem::remove(home.preferences_path(), ec);
         auto loaded = clap_standalone::Library::load(HARMEL_PLUGIN_PATH);
         ASSERT_TRUE(loaded.has_value()) << loaded.error();
         library = *loaded;
@@ -89,35 +55,7 @@ protected:
         gui_test::pump_until([&] { for (auto* i : instances) i->pump(); }, [] { return false; }, seconds);
     }
 
-    Image capture(std::uintptr_t parent, const std::string& name) {
-        auto image = x.capture(parent);
-        EXPECT_TRUE(image.has_value());
-        if (!image) return {};
-        std::cout << "screenshot: " << image->save_png(name) << "\n";
-        return *image;
-    }
-
-    // The share of a region's pixels in a colour.
-    static double share(const Image& image, Rgb colour, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
-                        std::uint32_t y1) {
-        return static_cast<double>(image.count(colour, x0, y0, x1, y1)) / static_cast<double>((x1 - x0) * (y1 - y0));
-    }
-
-    static void expect_theme(const Image& image, const Palette& p, const char* theme) {
-        SCOPED_TRACE(theme);
-        ASSERT_EQ(image.width, 420u);
-        ASSERT_EQ(image.height, 350u);
-        // Header (40 points), main area and footer (last 24 points) all stand on the panel colour.
-        EXPECT_GT(share(image, p.panel, 0, 0, 420, 40), 0.6);
-        EXPECT_GT(share(image, p.panel, 0, 60, 420, 300), 0.6);
-        EXPECT_GT(share(image, p.panel, 0, 326, 420, 350), 0.5);
-        // The title "harmel" in the text colour at the left of the header.
-        EXPECT_GT(image.count(p.text, 12, 8, 100, 32, 24), 10u);
-        // The theme switch at the right end of the header: moon in muted (dark) or sun in muted (light).
-        EXPECT_GT(image.count(p.muted, 382, 6, 410, 34, 24), 5u);
-        // The power button, on: the accent colour in the footer's right part.
-        EXPECT_GT(image.count(p.accent, 360, 326, 400, 350, 24), 5u);
-    }
+    Image capture(std::uintptr_t parent, const std::string& name) { return gui_test::capture_saved(x, parent, name); }
 
     gui_test::Display x;
     std::shared_ptr<clap_standalone::Library> library;
@@ -150,7 +88,7 @@ TEST_F(ClapEditorTest, ThemeSwitchChangesColoursAndIsSavedInPreferences) {
     ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(o.parent) + " 200 200"));
     run({o.instance.get()}, 0.4);
     expect_theme(capture(o.parent, "clap_editor_light"), light, "light");
-    const std::string saved = read_file(preferences_path());
+    const std::string saved = gui_test::read_file(home.preferences_path());
     EXPECT_NE(saved.find("\"dark\": false"), std::string::npos) << saved;
 
     // Reopening the editor keeps the light theme.
@@ -162,22 +100,6 @@ TEST_F(ClapEditorTest, ThemeSwitchChangesColoursAndIsSavedInPreferences) {
     expect_theme(capture(again.parent, "clap_editor_light_reopened"), light, "light reopened");
     again.instance.reset();
     x.destroy(again.parent);
-}
-
-// Finds the middle of the accent-coloured power icon in the footer.
-bool find_power(const Image& image, Rgb accent, int& cx, int& cy) {
-    long sx = 0, sy = 0, n = 0;
-    for (std::uint32_t y = 326; y < image.height; ++y)
-        for (std::uint32_t x = 300; x < image.width; ++x)
-            if (gui_test::distance(image.at(x, y), accent) <= 24) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    if (n == 0) return false;
-    cx = static_cast<int>(sx / n);
-    cy = static_cast<int>(sy / n);
-    return true;
 }
 
 TEST_F(ClapEditorTest, PowerButtonReachesTheHostAsOneCompleteEditOfMtsEnabled) {

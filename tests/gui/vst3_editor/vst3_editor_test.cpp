@@ -5,48 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <travesty/component.h>
 #include <travesty/factory.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "editor_checks.hpp"
 #include "vst3_host_frame.hpp"
 #include "x11_capture.hpp"
 
 namespace {
 
+using gui_test::dark;
 using gui_test::Image;
-using gui_test::Rgb;
-using gui_test::rgb_hex;
+using gui_test::share;
 
-// The dark palette's colours the checks look for.
-const Rgb panel = rgb_hex(0x202220), text = rgb_hex(0xEEEEE8), muted = rgb_hex(0xA7AAA1), accent = rgb_hex(0xFFAD5C);
-
-// A private HOME with its own config and data folders, set before the plug-in is loaded.
-class IsolatedHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        root = std::filesystem::temp_directory_path() / ("harmel-vst3-gui-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        ::setenv("HOME", root.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        // No MTS-ESP library: nothing outside the test is touched.
-        ::setenv("HARMEL_MTS_LIBRARY", (root / "no-libMTS.so").c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    static inline std::filesystem::path root;
-};
-const auto* const home = ::testing::AddGlobalTestEnvironment(new IsolatedHome);
+gui_test::IsolatedHome& home = gui_test::add_isolated_home("harmel-vst3-gui-");
 
 std::string utf8(const int16_t* s) {
     std::string out;
@@ -60,7 +35,7 @@ protected:
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
         // Each test starts from the default view preferences (dark, 100 %).
         std::error_code ec;
-        std::filesystem::remove(IsolatedHome::root / "config" / "veltoaudio" / "harmel" / "preferences.json", ec);
+        std::filesystem::remove(home.preferences_path(), ec);
         module = ::dlopen(HARMEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << ::dlerror();
         auto module_entry = reinterpret_cast<bool (*)(void*)>(::dlsym(module, "ModuleEntry"));
@@ -115,13 +90,7 @@ protected:
         ASSERT_EQ(v3_cpp_obj(view)->attached(view, reinterpret_cast<void*>(parent), "X11EmbedWindowID"), V3_OK);
     }
 
-    Image capture(const std::string& name) {
-        auto image = x.capture(parent);
-        EXPECT_TRUE(image.has_value());
-        if (!image) return {};
-        std::cout << "screenshot: " << image->save_png(name) << "\n";
-        return *image;
-    }
+    Image capture(const std::string& name) { return gui_test::capture_saved(x, parent, name); }
 
     v3_param_id param_id(const std::string& title) {
         const int32_t n = v3_cpp_obj(controller)->get_parameter_count(controller);
@@ -132,11 +101,6 @@ protected:
         }
         ADD_FAILURE() << "no parameter " << title;
         return 0;
-    }
-
-    static double share(const Image& image, Rgb colour, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
-                        std::uint32_t y1) {
-        return static_cast<double>(image.count(colour, x0, y0, x1, y1)) / static_cast<double>((x1 - x0) * (y1 - y0));
     }
 
     gui_test::Display x;
@@ -169,21 +133,11 @@ TEST_F(Vst3EditorTest, AttachedViewDrawsInTheDarkThemeFromTheRunLoopAndRemovedUn
     EXPECT_EQ(w, 420u);
     EXPECT_EQ(h, 350u);
 
-    const Image image = capture("vst3_editor_dark");
-    ASSERT_EQ(image.width, 420u);
-    ASSERT_EQ(image.height, 350u);
-    // Header (40 points), main area and footer (last 24 points) on the panel colour.
-    EXPECT_GT(share(image, panel, 0, 0, 420, 40), 0.6);
-    EXPECT_GT(share(image, panel, 0, 60, 420, 300), 0.6);
-    EXPECT_GT(share(image, panel, 0, 326, 420, 350), 0.5);
-    // The title in the text colour, the theme switch's moon in muted, the power button on in accent.
-    EXPECT_GT(image.count(text, 12, 8, 100, 32, 24), 10u);
-    EXPECT_GT(image.count(muted, 382, 6, 410, 34, 24), 5u);
-    EXPECT_GT(image.count(accent, 360, 326, 400, 350, 24), 5u);
+    ASSERT_NO_FATAL_FAILURE(gui_test::expect_theme(capture("vst3_editor_dark"), dark, "dark"));
 
     // The frame keeps drawing: a second capture after more run-loop time still shows the editor.
     frame.run(0.2);
-    EXPECT_GT(share(capture("vst3_editor_dark_later"), panel, 0, 60, 420, 300), 0.6);
+    EXPECT_GT(share(capture("vst3_editor_dark_later"), dark.panel, 0, 60, 420, 300), 0.6);
 
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
     EXPECT_TRUE(frame.timers().empty());
@@ -200,7 +154,7 @@ TEST_F(Vst3EditorTest, AttachedViewDrawsInTheDarkThemeFromTheRunLoopAndRemovedUn
     EXPECT_EQ(frame.fd_handlers().size(), 1u);
     frame.run(0.4);
     EXPECT_EQ(x.children(parent).size(), 1u);
-    EXPECT_GT(share(capture("vst3_editor_reattached"), panel, 0, 60, 420, 300), 0.6);
+    EXPECT_GT(share(capture("vst3_editor_reattached"), dark.panel, 0, 60, 420, 300), 0.6);
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
     EXPECT_TRUE(frame.timers().empty());
     EXPECT_TRUE(frame.fd_handlers().empty());
@@ -209,13 +163,6 @@ TEST_F(Vst3EditorTest, AttachedViewDrawsInTheDarkThemeFromTheRunLoopAndRemovedUn
     v3_cpp_obj_unref(view);
     view = nullptr;
     EXPECT_EQ(frame.references(), 0);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST_F(Vst3EditorTest, GripDragAsksTheFrameForTheZoomedSizeAndFollowsOnSize) {
@@ -241,8 +188,7 @@ TEST_F(Vst3EditorTest, GripDragAsksTheFrameForTheZoomedSizeAndFollowsOnSize) {
     const v3_view_rect asked = frame.resize_requests().back();
     EXPECT_EQ(asked.right - asked.left, 525);
     EXPECT_NEAR(asked.bottom - asked.top, 437.5, 0.5);
-    EXPECT_NE(read_file(IsolatedHome::root / "config" / "veltoaudio" / "harmel" / "preferences.json").find("1.25"),
-              std::string::npos);
+    EXPECT_NE(gui_test::read_file(home.preferences_path()).find("1.25"), std::string::npos);
 
     // The host agrees: it resizes its window and tells the view.
     v3_view_rect rect = asked;
@@ -261,25 +207,9 @@ TEST_F(Vst3EditorTest, GripDragAsksTheFrameForTheZoomedSizeAndFollowsOnSize) {
     const Image zoomed = capture("vst3_editor_125");
     ASSERT_EQ(zoomed.width, w);
     // The footer moved down with the zoom: the power button's accent is in the last 30 pixels.
-    EXPECT_GT(zoomed.count(accent, w - 80, h - 30, w, h, 24), 5u);
-    EXPECT_GT(share(zoomed, panel, 0, 80, w, h - 60), 0.6);
+    EXPECT_GT(zoomed.count(dark.accent, w - 80, h - 30, w, h, 24), 5u);
+    EXPECT_GT(share(zoomed, dark.panel, 0, 80, w, h - 60), 0.6);
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
-}
-
-// The middle of the accent-coloured power icon in the footer.
-bool find_power(const Image& image, int& cx, int& cy) {
-    long sx = 0, sy = 0, n = 0;
-    for (std::uint32_t y = 326; y < image.height; ++y)
-        for (std::uint32_t x = 300; x < image.width; ++x)
-            if (gui_test::distance(image.at(x, y), accent) <= 24) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    if (n == 0) return false;
-    cx = static_cast<int>(sx / n);
-    cy = static_cast<int>(sy / n);
-    return true;
 }
 
 TEST_F(Vst3EditorTest, PowerButtonReachesTheComponentHandlerAsOneCompleteEditOfMtsEnabled) {
@@ -290,7 +220,7 @@ TEST_F(Vst3EditorTest, PowerButtonReachesTheComponentHandlerAsOneCompleteEditOfM
     const v3_param_id id = param_id("MTS Master Enabled");
     ASSERT_EQ(v3_cpp_obj(controller)->get_parameter_normalised(controller, id), 1.0);
     int cx = 0, cy = 0;
-    ASSERT_TRUE(find_power(capture("vst3_editor_power_on"), cx, cy));
+    ASSERT_TRUE(gui_test::find_power(capture("vst3_editor_power_on"), dark.accent, cx, cy));
     EXPECT_TRUE(handler.take_calls().empty());
 
     const std::string editor_window = std::to_string(x.children(parent).at(0));
@@ -307,7 +237,7 @@ TEST_F(Vst3EditorTest, PowerButtonReachesTheComponentHandlerAsOneCompleteEditOfM
     // Off: no accent left in the footer once the pointer is elsewhere.
     ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(parent) + " 200 200"));
     frame.run(0.3);
-    EXPECT_EQ(capture("vst3_editor_power_off").count(accent, 300, 326, 420, 350, 24), 0u);
+    EXPECT_EQ(capture("vst3_editor_power_off").count(dark.accent, 300, 326, 420, 350, 24), 0u);
     EXPECT_TRUE(handler.take_calls().empty());
 
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
