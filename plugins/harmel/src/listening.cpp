@@ -2,40 +2,20 @@
 
 #include <mutex>
 
-#include <harmel_core/json_reader.hpp>
-
 #include "factory.hpp"
+#include "preset_records.hpp"
 
 namespace harmel::listening {
 
 std::expected<std::vector<FactoryEntry>, std::string> parse_entries(std::string_view text) {
-    auto parsed = harmel_core::json::Document::parse(text);
-    if (!parsed) return std::unexpected(parsed.error());
-    auto root = parsed->root();
-    if (!root.is_array()) return std::unexpected(root.type_error("a sequence"));
-    std::vector<FactoryEntry> entries;
-    std::string error;
-    root.for_each_item([&](const harmel_core::json::Value& item) {
-        if (!error.empty()) return;
-        auto preset = harmel_core::Preset::from_json_value(item);
-        if (!preset) {
-            error = preset.error();
-            return;
-        }
-        FactoryEntry entry{std::move(*preset), {}};
-        harmel_core::json::FieldReader fields(item, {"listening_hint"});
-        auto read = fields.read([&](std::size_t, const harmel_core::json::Value& value) -> std::expected<void, std::string> {
+    return factory::parse_preset_records<FactoryEntry>(
+        text, "listening_hint",
+        [](const harmel_core::json::Value& value, FactoryEntry& entry) -> std::expected<void, std::string> {
             auto hint = value.get_string();
             if (!hint) return std::unexpected(hint.error());
             entry.listening_hint = std::move(*hint);
             return {};
         });
-        if (!read) error = read.error();
-        else if (!fields.seen(0)) error = fields.missing(0);
-        else entries.push_back(std::move(entry));
-    });
-    if (!error.empty()) return std::unexpected(error);
-    return entries;
 }
 
 const std::vector<FactoryEntry>& FactoryList::get() const {
