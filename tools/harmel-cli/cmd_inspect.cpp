@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "velto_plugin/abi/utf16.hpp"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -38,35 +40,7 @@ void print_error(const std::string& message) {
 // A fixed char field that may lack its NUL when a plug-in filled it completely.
 std::string field(const char* text, std::size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 
-std::string utf8(const int16_t* text, std::size_t capacity) {
-    std::string out;
-    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i) {
-        std::uint32_t cp = static_cast<std::uint16_t>(text[i]);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < capacity) {
-            const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
+using velto_plugin::abi::from_utf16;
 
 // ---- CLAP ----
 
@@ -229,7 +203,7 @@ Json vst3_buses(v3_component** component, int32_t media, int32_t direction) {
         v3_bus_info info{};
         if (v3_cpp_obj(component)->get_bus_info(component, media, direction, i, &info) != V3_OK) continue;
         Json bus = Json::object();
-        bus["name"] = utf8(info.bus_name, 128);
+        bus["name"] = from_utf16(info.bus_name, 128);
         bus["channels"] = info.channel_count;
         bus["type"] = info.bus_type == V3_MAIN ? "main" : "aux";
         bus["default_active"] = (info.flags & V3_DEFAULT_ACTIVE) != 0;
@@ -245,15 +219,15 @@ Json vst3_params(v3_edit_controller** controller) {
         if (v3_cpp_obj(controller)->get_parameter_info(controller, i, &info) != V3_OK) continue;
         Json param = Json::object();
         param["id"] = info.param_id;
-        param["title"] = utf8(info.title, 128);
-        param["short_title"] = utf8(info.short_title, 128);
-        param["units"] = utf8(info.units, 128);
+        param["title"] = from_utf16(info.title, 128);
+        param["short_title"] = from_utf16(info.short_title, 128);
+        param["units"] = from_utf16(info.units, 128);
         param["step_count"] = info.step_count;
         param["default_normalized"] = info.default_normalised_value;
         v3_str_128 text{};
         param["default_text"] = v3_cpp_obj(controller)->get_parameter_string_for_value(
                                     controller, info.param_id, info.default_normalised_value, text) == V3_OK
-                                    ? Json(utf8(text, 128))
+                                    ? Json(from_utf16(text, 128))
                                     : Json();
         param["can_automate"] = (info.flags & V3_PARAM_CAN_AUTOMATE) != 0;
         param["hidden"] = (info.flags & V3_PARAM_IS_HIDDEN) != 0;

@@ -42,33 +42,6 @@ void to_utf16(std::string_view text, int16_t* out, std::size_t capacity) {
     out[n] = 0;
 }
 
-std::string from_utf16(const int16_t* text, std::size_t max_units) {
-    std::string out;
-    for (std::size_t i = 0; i < max_units && text[i] != 0; ++i) {
-        std::uint32_t cp = static_cast<std::uint16_t>(text[i]);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < max_units) {
-            const std::uint32_t lo = static_cast<std::uint16_t>(text[i + 1]);
-            if (lo >= 0xDC00 && lo < 0xE000) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                ++i;
-            }
-        }
-        if (cp < 0x80) out += static_cast<char>(cp);
-        else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
 void copy_text(char* out, std::size_t capacity, std::string_view text) {
     if (capacity == 0) return;
     const std::size_t n = std::min(text.size(), capacity - 1);

@@ -5,6 +5,8 @@
 #include <travesty/base.h>
 #include <travesty/bstream.h>
 
+#include "velto_plugin/abi/utf16.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +29,7 @@ Owner* owner_of(void* self) {
 // UTF-8 into a NUL-terminated UTF-16 field of `capacity` units, cut to fit.
 void to_utf16(std::string_view text, int16_t* out, std::size_t capacity);
 std::u16string to_u16(std::string_view text);
-std::string from_utf16(const int16_t* text, std::size_t max_units);
+using abi::from_utf16;
 // Copies into a fixed char field, cut to fit with a terminating NUL.
 void copy_text(char* out, std::size_t capacity, std::string_view text);
 
