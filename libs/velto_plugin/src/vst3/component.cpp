@@ -15,23 +15,6 @@ namespace {
 
 Component* self(void* p) { return owner_of<Component>(p); }
 
-
-// ---- FUnknown, shared by every slot ----
-
-// [any]
-v3_result query_interface(void* p, const v3_tuid iid, void** obj) { return self(p)->query(iid, obj); }
-// [any]
-uint32_t ref(void* p) { return self(p)->ref(); }
-// [any]
-uint32_t unref(void* p) { return self(p)->unref(); }
-
-// ---- IPluginBase ----
-
-// [main]
-v3_result initialize(void*, v3_funknown**) { return V3_OK; }
-// [main]
-v3_result terminate(void*) { return V3_OK; }
-
 // ---- IComponent ----
 
 // [main] One object is both component and controller; hosts then query it for the controller.
@@ -217,22 +200,28 @@ v3_result get_midi_controller_assignment(void*, int32_t bus, int16_t channel, in
 }
 
 const v3_component_cpp component_vtable{
-    {query_interface, ref, unref},
-    {initialize, terminate},
+    COMPONENT_UNKNOWN,
+    COMPONENT_BASE,
     {get_controller_class_id, set_io_mode, get_bus_count, get_bus_info, get_routing_info, activate_bus, set_active,
      component_set_state, component_get_state},
 };
 const v3_audio_processor_cpp processor_vtable{
-    {query_interface, ref, unref},
+    COMPONENT_UNKNOWN,
     {set_bus_arrangements, get_bus_arrangement, can_process_sample_size, get_latency_samples, setup_processing,
      set_processing, process, get_tail_samples},
 };
 const v3_midi_mapping_cpp midi_vtable{
-    {query_interface, ref, unref},
+    COMPONENT_UNKNOWN,
     {get_midi_controller_assignment},
 };
 
 } // namespace
+
+v3_result component_query_interface(void* p, const v3_tuid iid, void** obj) { return self(p)->query(iid, obj); }
+uint32_t component_ref(void* p) { return self(p)->ref(); }
+uint32_t component_unref(void* p) { return self(p)->unref(); }
+v3_result component_initialize(void*, v3_funknown**) { return V3_OK; }
+v3_result component_terminate(void*) { return V3_OK; }
 
 Component::Component(const framework::Description& d)
     : component_slot{&component_vtable, this}, processor_slot{&processor_vtable, this},

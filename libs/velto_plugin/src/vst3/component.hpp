@@ -53,6 +53,18 @@ private:
     std::atomic<uint32_t> refcount_{1};
 };
 
+// FUnknown and IPluginBase entries of every interface of the object: component and controller are one
+// object with one reference count, so all their vtables share these.
+// [any]
+v3_result component_query_interface(void* self, const v3_tuid iid, void** obj);
+uint32_t component_ref(void* self);
+uint32_t component_unref(void* self);
+// [main]
+v3_result component_initialize(void* self, v3_funknown** context);
+v3_result component_terminate(void* self);
+inline constexpr v3_funknown COMPONENT_UNKNOWN{component_query_interface, component_ref, component_unref};
+inline constexpr v3_plugin_base COMPONENT_BASE{component_initialize, component_terminate};
+
 // The editor view (IPlugView) of a component; defined in view.cpp.
 void* create_view(Component& component);
 

@@ -11,18 +11,6 @@ namespace {
 
 Component* self(void* p) { return owner_of<Component>(p); }
 
-
-// [any]
-v3_result query_interface(void* p, const v3_tuid iid, void** obj) { return self(p)->query(iid, obj); }
-// [any]
-uint32_t ref(void* p) { return self(p)->ref(); }
-// [any]
-uint32_t unref(void* p) { return self(p)->unref(); }
-// [main]
-v3_result initialize(void*, v3_funknown**) { return V3_OK; }
-// [main]
-v3_result terminate(void*) { return V3_OK; }
-
 // [main] The controller side is handed the component's state too. Component and controller are one
 // object, so the same bytes are not applied twice.
 v3_result set_component_state(void* p, v3_bstream** stream) {
@@ -114,8 +102,8 @@ v3_plugin_view** create_view(void* p, const char* name) {
 
 extern const v3_edit_controller_cpp controller_vtable;
 const v3_edit_controller_cpp controller_vtable{
-    {query_interface, ref, unref},
-    {initialize, terminate},
+    COMPONENT_UNKNOWN,
+    COMPONENT_BASE,
     {set_component_state, controller_set_state, controller_get_state, get_parameter_count, get_parameter_info,
      get_parameter_string_for_value, get_parameter_value_for_string, normalised_parameter_to_plain,
      plain_parameter_to_normalised, get_parameter_normalised, set_parameter_normalised, set_component_handler,
