@@ -79,15 +79,25 @@ protected:
         const int target = client.frames + n;
         return gui_test::pump_until([&] { host.idle(); }, [&] { return client.frames >= target; }, 5.0);
     }
+    // A shown window for `client` inside `parent` (0: top level); null, with the failure reported, when
+    // it cannot be opened.
+    static std::unique_ptr<velto_ui::WindowHost> open_shown(ColourClient& client, std::uintptr_t parent = 0) {
+        velto_ui::WindowOptions options;
+        options.parent = parent;
+        auto opened = velto_ui::WindowHost::open(client, options);
+        EXPECT_TRUE(opened.has_value()) << opened.error();
+        if (!opened) return nullptr;
+        (*opened)->show();
+        return std::move(*opened);
+    }
     gui_test::Display x;
 };
 
 TEST_F(WindowHostTest, TopLevelWindowShowsTheClientAtItsSizeAndName) {
     ColourClient client(0x202220);
-    auto opened = velto_ui::WindowHost::open(client, {});
-    ASSERT_TRUE(opened.has_value()) << opened.error();
-    auto& host = **opened;
-    host.show();
+    const auto opened = open_shown(client);
+    ASSERT_TRUE(opened);
+    auto& host = *opened;
     ASSERT_TRUE(draw_frames(host, client, 3));
     EXPECT_EQ(client.setup_context, client.frame_context);
     EXPECT_EQ(client.last_info.width_px, 420.0f);
@@ -164,12 +174,9 @@ TEST_F(WindowHostTest, EmbeddedWindowDrawsInsideTheParentAndFollowsZoom) {
 TEST_F(WindowHostTest, ClickThroughXTestReachesTheClientExactlyOnce) {
     const auto parent = x.create_parent(420, 350);
     ColourClient client(0x202220);
-    velto_ui::WindowOptions options;
-    options.parent = parent;
-    auto opened = velto_ui::WindowHost::open(client, options);
-    ASSERT_TRUE(opened.has_value()) << opened.error();
-    auto& host = **opened;
-    host.show();
+    const auto opened = open_shown(client, parent);
+    ASSERT_TRUE(opened);
+    auto& host = *opened;
     ASSERT_TRUE(draw_frames(host, client, 2));
     // Press and release arrive between two frames; both must still be seen.
     ASSERT_TRUE(gui_test::click(host.native_window(), 80, 70));
@@ -186,12 +193,9 @@ TEST_F(WindowHostTest, ClickThroughXTestReachesTheClientExactlyOnce) {
 TEST_F(WindowHostTest, KeysTheClientDoesNotCaptureAlsoReachTheParent) {
     const auto parent = x.create_parent(420, 350);
     ColourClient client(0x202220);
-    velto_ui::WindowOptions options;
-    options.parent = parent;
-    auto opened = velto_ui::WindowHost::open(client, options);
-    ASSERT_TRUE(opened.has_value()) << opened.error();
-    auto& host = **opened;
-    host.show();
+    const auto opened = open_shown(client, parent);
+    ASSERT_TRUE(opened);
+    auto& host = *opened;
     ASSERT_TRUE(draw_frames(host, client, 2));
     x.take_key_presses(parent);
     // Without a window manager the keyboard follows the pointer: put it over the editor.
@@ -240,10 +244,9 @@ TEST_F(WindowHostTest, TwoWindowsDrawIndependently) {
 
 TEST_F(WindowHostTest, RedrawsWithoutInputAboutEvery33Milliseconds) {
     ColourClient client(0x202220);
-    auto opened = velto_ui::WindowHost::open(client, {});
-    ASSERT_TRUE(opened.has_value());
-    auto& host = **opened;
-    host.show();
+    const auto opened = open_shown(client);
+    ASSERT_TRUE(opened);
+    auto& host = *opened;
     ASSERT_TRUE(draw_frames(host, client, 2));
     // Idle called every 5 ms for 0.5 s: frames come from the 33 ms pacing, not from every idle.
     int idles = 0;
