@@ -33,6 +33,20 @@ void restore(Shared& shared, const harmel_core::ValidatedProject& project) {
     ASSERT_TRUE(restored.has_value()) << restored.error();
 }
 
+// After an operation that leaves one scale: it alone stands in slot 0 and is published, the Set is off,
+// the position is 0 and the host is asked to follow, and the operation is one undo step named `label`.
+void expect_single_scale(Shared& shared, const std::string& name, const char* label) {
+    const auto project = shared.snapshot();
+    EXPECT_EQ(slot_names(shared), std::vector<std::string>{name});
+    EXPECT_EQ(project.allocated_slots, 1U);
+    EXPECT_FALSE(project.scale_set);
+    EXPECT_EQ(project.parameters.position, 0U);
+    EXPECT_EQ(shared.take_edit_requests(), 1U);
+    EXPECT_EQ(shared.edit_request(0), 0.0);
+    EXPECT_EQ(published_name(shared), name);
+    EXPECT_EQ(shared.history_labels(), (Labels{label, std::nullopt}));
+}
+
 TEST(SetOperations, AddFillsTheLowestFreeUnallocatedSlot) {
     Shared shared;
     restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}, {3, edo(8)}}));
@@ -95,15 +109,7 @@ TEST(SetOperations, ClearingTheOnlyScaleKeepsItInSlotZero) {
     Shared shared;
     restore(shared, project_with({{3, edo(7, "Only")}}, 3));
     ASSERT_TRUE(shared.clear(3).has_value());
-    const auto project = shared.snapshot();
-    EXPECT_EQ(slot_names(shared), std::vector<std::string>{"Only"});
-    EXPECT_EQ(project.allocated_slots, 1U);
-    EXPECT_FALSE(project.scale_set);
-    EXPECT_EQ(project.parameters.position, 0U);
-    EXPECT_EQ(shared.take_edit_requests(), 1U);
-    EXPECT_EQ(shared.edit_request(0), 0.0);
-    EXPECT_EQ(published_name(shared), "Only");
-    EXPECT_EQ(shared.history_labels(), (Labels{"Clear slot", std::nullopt}));
+    expect_single_scale(shared, "Only", "Clear slot");
 }
 
 TEST(SetOperations, ClearingTheSelectedSlotSelectsTheFirstFilledSlot) {
@@ -177,15 +183,7 @@ TEST(SetOperations, ClearScaleSetKeepsTheActiveScale) {
     Shared shared;
     restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}}, 2));
     ASSERT_TRUE(shared.clear_scale_set().has_value());
-    const auto project = shared.snapshot();
-    EXPECT_EQ(slot_names(shared), std::vector<std::string>{"7 EDO"});
-    EXPECT_EQ(project.allocated_slots, 1U);
-    EXPECT_FALSE(project.scale_set);
-    EXPECT_EQ(project.parameters.position, 0U);
-    EXPECT_EQ(shared.take_edit_requests(), 1U);
-    EXPECT_EQ(shared.edit_request(0), 0.0);
-    EXPECT_EQ(published_name(shared), "7 EDO");
-    EXPECT_EQ(shared.history_labels(), (Labels{"Clear scale set", std::nullopt}));
+    expect_single_scale(shared, "7 EDO", "Clear scale set");
 }
 
 TEST(SetOperations, ClearScaleSetWhileHoldingKeepsTheRetainedTuning) {
