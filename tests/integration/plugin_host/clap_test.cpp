@@ -123,12 +123,12 @@ TEST_F(ClapFixture, ParametersAndTheirTexts) {
         EXPECT_EQ(p.text(info.id, info.default_value), expected[i].default_text);
     }
     const clap_id position = p.param_id("Set position"), morph = p.param_id("Morph Time"),
-                  transpose = p.param_id("Transpose"), mts = p.param_id("MTS Master Enabled");
+                  transpose = p.param_id("Transpose"), mts_enabled = p.param_id("MTS Master Enabled");
     EXPECT_EQ(p.text(position, 4), "5: Empty");
     EXPECT_EQ(p.text(position, 31), "32: Empty");
     EXPECT_EQ(p.text(morph, 250), "250.0 ms");
     EXPECT_EQ(p.text(transpose, -5), "-5 st");
-    EXPECT_EQ(p.text(mts, 0), "Disabled");
+    EXPECT_EQ(p.text(mts_enabled, 0), "Disabled");
 
     struct Typed {
         clap_id id;
@@ -140,7 +140,7 @@ TEST_F(ClapFixture, ParametersAndTheirTexts) {
         {position, "3", 2}, {position, "3: Pelog", 2}, {position, "  3  ", 2}, {position, "0", 0}, {position, "+", refused},
         {morph, "250 ms", 250}, {morph, "1e3", 1000}, {morph, "441.5Hz", refused},
         {transpose, "+3 st", 3}, {transpose, "-0", 0}, {transpose, "+", refused},
-        {mts, " ON ", 1}, {mts, " Disabled", 0}, {mts, "yes", refused},
+        {mts_enabled, " ON ", 1}, {mts_enabled, " Disabled", 0}, {mts_enabled, "yes", refused},
     };
     for (const Typed& t : typed) {
         double v = -99;

@@ -52,7 +52,7 @@ struct MemoryStream {
                                    return V3_OK;
                                },
                                [](void*, int64_t, int32_t, int64_t*) -> v3_result { return V3_NOT_IMPLEMENTED; },
-                               [](void* p, int64_t* pos) -> v3_result { *pos = static_cast<int64_t>(self(p)->pos); return V3_OK; }}};
+                               [](void* p, int64_t* at) -> v3_result { *at = static_cast<int64_t>(self(p)->pos); return V3_OK; }}};
         vtable = &v;
     }
     v3_bstream** get() { return reinterpret_cast<v3_bstream**>(this); }
@@ -122,8 +122,8 @@ struct ComponentHandler {
     ComponentHandler() {
         static const Vtable v{{HostObject<Vtable>::query, HostObject<Vtable>::ref, HostObject<Vtable>::unref},
                               {[](void* p, v3_param_id id) -> v3_result { self(p)->calls.push_back("begin " + std::to_string(id)); return V3_OK; },
-                               [](void* p, v3_param_id id, double v) -> v3_result {
-                                   self(p)->calls.push_back("perform " + std::to_string(id) + " " + std::to_string(v));
+                               [](void* p, v3_param_id id, double value) -> v3_result {
+                                   self(p)->calls.push_back("perform " + std::to_string(id) + " " + std::to_string(value));
                                    return V3_OK;
                                },
                                [](void* p, v3_param_id id) -> v3_result { self(p)->calls.push_back("end " + std::to_string(id)); return V3_OK; },
