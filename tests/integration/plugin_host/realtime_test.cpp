@@ -2,6 +2,7 @@
 // many blocks through the real binary (its operator new resolves to the replacement below).
 #include "clap_host.hpp"
 #include "library.hpp"
+#include "stereo_block.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -40,27 +41,12 @@ TEST(Realtime, ProcessAllocatesNothing) {
         in.add(note(CLAP_EVENT_NOTE_ON, static_cast<uint32_t>(i * 50), static_cast<int16_t>(60 + i), 0.7));
         in.add(param_value(static_cast<uint32_t>(i * 50 + 1), transpose, i));
     }
-    EventList out;
-    out.events.reserve(64);
-    std::vector<float> a(512, 0.1f), b(512, 0.1f), c(512), d(512);
-    float* ins[2] = {a.data(), b.data()};
-    float* outs[2] = {c.data(), d.data()};
-    clap_audio_buffer_t ain{ins, nullptr, 2, 0, 0}, aout{outs, nullptr, 2, 0, 0};
-    clap_process_t proc{};
-    proc.steady_time = -1;
-    proc.frames_count = 512;
-    proc.audio_inputs = &ain;
-    proc.audio_outputs = &aout;
-    proc.audio_inputs_count = 1;
-    proc.audio_outputs_count = 1;
-    proc.in_events = &in.in;
-    // Output events are dropped here so the host side allocates nothing either.
-    clap_output_events_t sink{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
-    proc.out_events = &sink;
-    p.plugin()->process(p.plugin(), &proc); // first block outside the count
+    // Output events are dropped so the host side allocates nothing either.
+    StereoBlock block(in);
+    p.plugin()->process(p.plugin(), &block.proc); // first block outside the count
     allocations = 0;
     counting = true;
-    for (int i = 0; i < 20000; ++i) p.plugin()->process(p.plugin(), &proc);
+    for (int i = 0; i < 20000; ++i) p.plugin()->process(p.plugin(), &block.proc);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
 }
