@@ -1,31 +1,12 @@
 // process() neither allocates nor locks: allocations made by the processing thread are counted around
-// many blocks through the real binary (its operator new resolves to the replacement below).
+// many blocks through the real binary (its operator new resolves to the counting replacement).
 #include "clap_host.hpp"
+#include "counting_allocator.hpp"
 #include "library.hpp"
 #include "stereo_block.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-thread_local bool counting = false;
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) allocations.fetch_add(1);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace test_host;
 
@@ -44,9 +25,7 @@ TEST(Realtime, ProcessAllocatesNothing) {
     // Output events are dropped so the host side allocates nothing either.
     StereoBlock block(in);
     p.plugin()->process(p.plugin(), &block.proc); // first block outside the count
-    allocations = 0;
-    counting = true;
+    counting_allocator::start();
     for (int i = 0; i < 20000; ++i) p.plugin()->process(p.plugin(), &block.proc);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counting_allocator::stop(), 0);
 }
