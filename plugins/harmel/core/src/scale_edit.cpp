@@ -1,7 +1,7 @@
 #include "harmel_core/scale_edit.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
 namespace harmel_core {
@@ -61,10 +61,12 @@ std::string_view trim(std::string_view text) {
 }
 
 std::string fixed12(double value) {
-    // %.12f of the largest double is about 320 characters.
+    // to_chars, not printf: a host that set a decimal-comma locale would otherwise make "700,000000000000",
+    // which the Scala reader takes as the ratio 700/1. Twelve decimals of the largest double fit in 400.
     char buffer[400];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.12f", value);
-    return std::string(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 12);
+    if (error != std::errc{}) return {};
+    return std::string(buffer, end);
 }
 
 // Lines split at line feeds, a carriage return before a line feed dropped; a final line feed does not
