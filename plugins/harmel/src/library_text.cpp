@@ -72,6 +72,56 @@ bool is_space(char32_t c) {
            c == 0x3000;
 }
 
+// Characters that the word-final sigma rule looks through: apostrophes, full stops, colons, middle
+// dots, soft hyphens, modifier letters and combining or format marks.
+bool is_case_ignorable(char32_t c) {
+    switch (c) {
+    case 0x27: case 0x2E: case 0x3A: case 0x5E: case 0x60: case 0xA8: case 0xAD: case 0xAF: case 0xB4:
+    case 0xB7: case 0xB8: case 0x0374: case 0x0375: case 0x037A: case 0x0384: case 0x0385: case 0x0387:
+    case 0x2018: case 0x2019: case 0x2024: case 0x2027: case 0xFEFF:
+        return true;
+    default:
+        break;
+    }
+    return (c >= 0x02B0 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05BD) ||
+           (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+bool is_cased(char32_t c, locale_t utf8) {
+    if (!utf8) return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+    return iswupper_l(static_cast<wint_t>(c), utf8) || iswlower_l(static_cast<wint_t>(c), utf8);
+}
+
+// The first code point before `end` (reading backwards) that is not case-ignorable is cased.
+bool cased_before(std::string_view s, std::size_t end, locale_t utf8) {
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+        char32_t code = 0;
+        std::size_t bad = 0;
+        std::size_t used = decode(s, start, code, bad);
+        if (used == 0 || start + used != end) return false;
+        if (!is_case_ignorable(code)) return is_cased(code, utf8);
+        end = start;
+    }
+    return false;
+}
+
+// The first code point from `begin` on that is not case-ignorable is cased.
+bool cased_after(std::string_view s, std::size_t begin, locale_t utf8) {
+    while (begin < s.size()) {
+        char32_t code = 0;
+        std::size_t bad = 0;
+        std::size_t used = decode(s, begin, code, bad);
+        if (used == 0) return false;
+        if (!is_case_ignorable(code)) return is_cased(code, utf8);
+        begin += used;
+    }
+    return false;
+}
+
 } // namespace
 
 std::size_t valid_utf8_prefix(std::string_view bytes) {
@@ -132,8 +182,16 @@ void append_lowercase(std::string& out, std::string_view text) {
             i += bad;
             continue;
         }
-        char32_t lower = utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(code), utf8)) : code;
-        encode(lower, out);
+        // The two mappings that are not one character to one: dotted capital I keeps its dot as a
+        // combining mark, and capital sigma ends a word as final sigma.
+        if (code == 0x0130) {
+            out += "i\xCC\x87";
+        } else if (code == 0x03A3) {
+            bool word_final = cased_before(text, i, utf8) && !cased_after(text, i + used, utf8);
+            out += word_final ? "\xCF\x82" : "\xCF\x83";
+        } else {
+            encode(utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(code), utf8)) : code, out);
+        }
         i += used;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "library.hpp"
 #include "library_fixture.hpp"
+#include "library_text.hpp"
 
 namespace fs = std::filesystem;
 using harmel::library::Library;
@@ -252,6 +253,16 @@ TEST(LibrarySearch, MatchesEveryWordInLibraryOrder) {
     EXPECT_TRUE(library.search("edo nothing-like-this").empty());
 }
 
+TEST(LibrarySearch, CapitalSigmaEndingAWordMatchesFinalSigma) {
+    TempHome home;
+    fs::path folder = home.root() / "scales";
+    write_file(folder / "ΟΔΟΣ.scl", edo_text(12));
+    Library library = Library::factory();
+    ASSERT_TRUE(library.rescan(folder));
+    const std::vector<std::string> expected{user_id(fs::canonical(folder) / "ΟΔΟΣ.scl")};
+    for (const char* query : {"οδος", "ΟΔΟΣ", "Οδος"}) EXPECT_EQ(ids(library.search(query)), expected) << query;
+}
+
 TEST(LibrarySharing, CopyOnWriteAndConcurrentLoads) {
     TempHome home;
     fs::path folder = home.root() / "scales";
@@ -300,4 +311,21 @@ TEST(DescriptionLine, FirstNonCommentLineTrimmed) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(harmel::library::description_line(c.text), c.description) << c.text;
+}
+
+TEST(Lowercase, FullUnicodeMappings) {
+    struct Case {
+        const char* text;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        {"ÉTUDE Ω", "étude ω"},
+        {"ΟΔΟΣ", "οδος"},          // capital sigma ending a word: final sigma
+        {"ΣΑΣ ΣΑΣ", "σας σας"},
+        {"Σ", "σ"},                // no letter before it: not the end of a word
+        {"ΟΔΟΣ.scl", "οδοσ.scl"},  // a full stop is looked through, and a letter follows
+        {"ΑΣ' x", "ας' x"},
+        {"İZMİR", "i\u0307zmi\u0307r"}, // dotted capital I keeps its dot
+    };
+    for (const auto& c : cases) EXPECT_EQ(harmel::library::lowercase(c.text), c.lowered) << c.text;
 }
