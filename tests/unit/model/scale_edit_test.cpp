@@ -294,6 +294,19 @@ TEST(Draft, BaseMappingIsRewrittenKeepingComments) {
     EXPECT_EQ(scale->prepared().root_note, 61);
     EXPECT_EQ(scale->prepared().reference_note, 70);
 
+    // Lone carriage returns end lines for the mapping reader, so they do for the rewrite: the new keys
+    // must not be lost in what would otherwise be one long line.
+    Preset old_mac = twelve_edo();
+    old_mac.kbm_text = "! old\r0\r0\r127\r60\r69\r440.0\r0\r";
+    auto old_mac_base = ValidatedScale::create(old_mac);
+    ASSERT_TRUE(old_mac_base) << old_mac_base.error();
+    Draft cr = Draft::from_validated(*old_mac_base);
+    cr.root_note = 62;
+    EXPECT_EQ(cr.build_preset().kbm_text, "! old\n0\n0\n127\n62\n69\n440.0\n0\n");
+    auto cr_scale = cr.validated();
+    ASSERT_TRUE(cr_scale) << cr_scale.error();
+    EXPECT_EQ(cr_scale->prepared().root_note, 62);
+
     // Equal divisions drop the base mapping.
     ASSERT_TRUE(d.equal_divisions(5, 1200.0));
     EXPECT_FALSE(d.build_preset().kbm_text);

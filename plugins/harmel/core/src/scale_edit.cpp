@@ -69,19 +69,18 @@ std::string fixed12(double value) {
     return std::string(buffer, end);
 }
 
-// Lines split at line feeds, a carriage return before a line feed dropped; a final line feed does not
-// start another line.
+// Lines end at a line feed, a carriage return, or the pair, as the mapping reader splits them (a file
+// with lone carriage returns would otherwise be one line, and the new keys would be silently dropped);
+// a final line end does not start another line.
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool has_feed = end != std::string_view::npos;
-        if (!has_feed) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (has_feed && line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
         start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
     return lines;
 }
