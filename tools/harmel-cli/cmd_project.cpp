@@ -1,12 +1,9 @@
 // harmel-cli project default | decode FILE: the project document as the plug-in stores it.
 
+#include "cli_io.hpp"
 #include "command.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,31 +19,20 @@ void print_error(const std::string& message) {
     std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }
 
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
-
 int run_project(std::span<const std::string> args) {
     if (args.size() == 1 && args[0] == "default") {
         std::printf("%s\n", harmel_core::Project::default_project().to_json().c_str());
         return 0;
     }
     if (args.size() == 2 && args[0] == "decode") {
-        std::FILE* file = std::fopen(args[1].c_str(), "rb");
-        if (file == nullptr) {
-            print_error(os_error(errno));
+        // Reading stops one byte past the limit: a huge file is refused without being held in memory.
+        const auto bytes = harmel_cli::read_file_bytes(args[1], harmel_core::MAX_PROJECT_BYTES,
+                                                       "Project state is too large");
+        if (!bytes) {
+            print_error(bytes.error());
             return 1;
         }
-        std::string bytes;
-        char buffer[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-        const bool failed = std::ferror(file) != 0;
-        const int code = errno;
-        std::fclose(file);
-        if (failed) {
-            print_error(os_error(code));
-            return 1;
-        }
-        auto project = harmel_core::ValidatedProject::decode(bytes);
+        auto project = harmel_core::ValidatedProject::decode(*bytes);
         if (!project) {
             print_error(project.error());
             return 1;

@@ -50,6 +50,19 @@ with tempfile.TemporaryDirectory() as folder:
     check("missing exits 1", code == 1)
     check("missing error text", out == '{"ok":false,"error":"No such file or directory (os error 2)"}')
 
+    # One byte over 72 MiB is refused before parsing; at the limit the JSON reader gets to see it.
+    limit = 75497472
+    huge = os.path.join(folder, "huge.json")
+    with open(huge, "wb") as f:
+        f.truncate(limit + 1)
+    code, out = run("decode", huge)
+    check("too large exits 1", code == 1)
+    check("too large error text", out == '{"ok":false,"error":"Project state is too large"}')
+    with open(huge, "r+b") as f:
+        f.truncate(limit)
+    code, out = run("decode", huge)
+    check("at the limit is parsed", code == 1 and "too large" not in out)
+
 for name in failures:
     print("FAILED:", name)
 sys.exit(1 if failures else 0)
