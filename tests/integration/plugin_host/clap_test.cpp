@@ -139,6 +139,7 @@ TEST_F(ClapFixture, ParametersAndTheirTexts) {
     const Typed typed[] = {
         {position, "3", 2}, {position, "3: Pelog", 2}, {position, "  3  ", 2}, {position, "0", 0}, {position, "+", refused},
         {morph, "250 ms", 250}, {morph, "1e3", 1000}, {morph, "441.5Hz", refused},
+        {morph, "1e39", 10000}, {morph, "1e-50", 0}, {morph, "-1e39 ms", 0}, {morph, "1e39x", refused},
         {transpose, "+3 st", 3}, {transpose, "-0", 0}, {transpose, "+", refused},
         {mts_enabled, " ON ", 1}, {mts_enabled, " Disabled", 0}, {mts_enabled, "yes", refused},
     };

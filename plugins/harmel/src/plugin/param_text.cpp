@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace harmel {
@@ -73,7 +74,16 @@ std::optional<double> parse_float_word(std::string_view text) {
     if (word.empty() || word.front() == '+') return std::nullopt;
     float value = 0.0f;
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
-    if (ec != std::errc{} || end != word.data() + word.size() || std::isnan(value)) return std::nullopt;
+    if (end != word.data() + word.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // A well-formed number beyond float's range is still a number: it reads as infinity or
+        // (nearly) zero, and the parameter's clamp brings it into range. from_chars leaves the value
+        // untouched in that case, so strtof supplies it.
+        value = std::strtof(std::string(word).c_str(), nullptr);
+    } else if (ec != std::errc{}) {
+        return std::nullopt;
+    }
+    if (std::isnan(value)) return std::nullopt;
     return static_cast<double>(value);
 }
 
