@@ -61,10 +61,19 @@ TEST(Import, RefusesWithoutWriting) {
     auto too_large = f.library.import(f.picked / "large.scl", f.folder);
     ASSERT_FALSE(too_large);
     EXPECT_EQ(too_large.error(), "Tuning file exceeds 1 MiB");
-    for (const char* name : {"bad.scl", "mapped.scl"}) {
-        auto invalid = f.library.import(f.picked / name, f.folder);
-        ASSERT_FALSE(invalid) << name;
-        EXPECT_FALSE(invalid.error().empty());
+    // Validation errors (of the scale, or of its mapping companion) come back as they are.
+    struct Invalid {
+        const char* name;
+        const char* error;
+    };
+    const Invalid invalid_cases[] = {
+        {"bad.scl", "Invalid SCL/KBM size"},
+        {"mapped.scl", "Incomplete KBM stream. Only able to read 2 lines. Read up to first midi note."},
+    };
+    for (const auto& c : invalid_cases) {
+        auto invalid = f.library.import(f.picked / c.name, f.folder);
+        ASSERT_FALSE(invalid) << c.name;
+        EXPECT_EQ(invalid.error(), c.error) << c.name;
     }
     EXPECT_TRUE(folder_listing(f.folder).empty());
     EXPECT_EQ(f.library.entries().size(), 49u);

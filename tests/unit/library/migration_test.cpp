@@ -100,6 +100,29 @@ TEST(Migration, MoveAcrossFileSystemsUndoesTheRewrite) {
     fs::remove_all(other_fs);
 }
 
+TEST(Migration, SeparateHomesFailedDataMoveKeepsThePreferences) {
+    TempHome home;
+    std::string pattern = "/dev/shm/harmel-migration-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    fs::path other_fs = pattern;
+    fs::path config = home.root() / "config", data = home.root() / "data";
+    fs::path legacy_data = data / "velto/harmel";
+    write_file(legacy_data / "scales/a.scl", "scale");
+    save_legacy_preferences(config / "velto/harmel/preferences.json", legacy_data / "scales",
+                            {"user:" + (legacy_data / "scales/a.scl").string()});
+    std::string before = read_file(config / "velto/harmel/preferences.json");
+    fs::create_directories(data);
+    fs::create_directory_symlink(other_fs, data / "veltoaudio");
+
+    harmel::migration::migrate(config, data);
+
+    // The data stays and the paths are not rewritten; the config folder still moves on its own.
+    EXPECT_TRUE(fs::exists(legacy_data / "scales/a.scl"));
+    EXPECT_FALSE(fs::exists(other_fs / "harmel"));
+    EXPECT_EQ(read_file(config / "veltoaudio/harmel/preferences.json"), before);
+    fs::remove_all(other_fs);
+}
+
 TEST(Migration, MoveDirAndOncePerProcess) {
     TempHome home;
     EXPECT_FALSE(harmel::migration::move_dir(home.root() / "absent", home.root() / "target"));
