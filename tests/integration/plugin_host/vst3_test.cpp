@@ -89,6 +89,13 @@ TEST_F(Vst3Fixture, FactoryAndClassInfo) {
     v3_tuid other{};
     EXPECT_EQ(v3_cpp_obj(factory)->create_instance(factory, other, v3_component_iid, &obj), V3_INVALID_ARG);
     EXPECT_EQ(v3_cpp_obj(factory)->create_instance(factory, class_id, v3_component_iid, nullptr), V3_INVALID_ARG);
+    // A null interface id is refused (the new object is released again), not read.
+    obj = &obj;
+    EXPECT_EQ(v3_cpp_obj(factory)->create_instance(factory, class_id, nullptr, &obj), V3_INVALID_ARG);
+    EXPECT_EQ(obj, nullptr);
+    v3_funknown** unknown = reinterpret_cast<v3_funknown**>(&obj);
+    EXPECT_EQ(v3_cpp_obj_query_interface(factory, nullptr, &unknown), V3_INVALID_ARG);
+    EXPECT_EQ(unknown, nullptr);
 }
 
 TEST_F(Vst3Fixture, OneObjectIsComponentProcessorAndController) {

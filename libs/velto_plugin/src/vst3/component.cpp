@@ -242,6 +242,11 @@ uint32_t Component::unref() {
 
 v3_result Component::query(const v3_tuid iid, void** obj) {
     if (!obj) return V3_INVALID_ARG;
+    // A null interface id names no interface; reading it would crash the host's process.
+    if (!iid) {
+        *obj = nullptr;
+        return V3_INVALID_ARG;
+    }
     void* found = nullptr;
     if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_base_iid) || v3_tuid_match(iid, v3_component_iid))
         found = &component_slot;

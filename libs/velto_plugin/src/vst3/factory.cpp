@@ -16,6 +16,11 @@ namespace {
 // [any]
 v3_result query_interface(void* p, const v3_tuid iid, void** obj) {
     if (!obj) return V3_INVALID_ARG;
+    // A null interface id names no interface; reading it would crash the host's process.
+    if (!iid) {
+        *obj = nullptr;
+        return V3_INVALID_ARG;
+    }
     if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_factory_iid) ||
         v3_tuid_match(iid, v3_plugin_factory_2_iid) || v3_tuid_match(iid, v3_plugin_factory_3_iid)) {
         factory_of(p)->refcount_.fetch_add(1);
