@@ -334,4 +334,39 @@ TEST_F(EditorRig, GripDragZoomsTheWindowAndSavesTheScale) {
     EXPECT_EQ(reloaded->view.scale, 0.75);
 }
 
+TEST_F(EditorRig, ReopenedWindowGetsTheThemeAndTheScaleOfNow) {
+    // A host that sets the parent again gets a new window, and with it a new toolkit context, for the
+    // same editor: the new context must not keep the toolkit's stock look or the zoom of the first open.
+    open();
+    frame();
+    ui.pointer(410, 340, false);
+    frame();
+    ui.pointer(410, 340, true);
+    frame();
+    ui.pointer(300, 250, true);
+    frame();
+    ui.pointer(300, 250, false);
+    frame();
+    ASSERT_EQ(editor->zoom(), 0.75f);
+    const bool dark = editor->preferences.view.dark;
+
+    {
+        test::ImGuiHarness second;
+        editor->setup(second.context());
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        EXPECT_EQ(editor->zoom(), 0.75f);
+        ImGui::NewFrame();
+        editor->ui();
+        ImGui::EndFrame();
+        const ImGuiStyle& style = ImGui::GetStyle();
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(style.Colors[ImGuiCol_WindowBg]),
+                  velto_ui::theme::rgb(dark ? 0x202220 : 0xF6F6F2));
+        EXPECT_FLOAT_EQ(style.ItemSpacing.x, 8.0f);
+        editor.reset();
+    }
+    ImGui::SetCurrentContext(&ui.context());
+}
+
 } // namespace

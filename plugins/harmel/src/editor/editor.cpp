@@ -52,7 +52,13 @@ Editor::~Editor() {
 // --- Window host contract -----------------------------------------------------------------------------
 
 void Editor::setup(ImGuiContext& context) {
+    // A host may give the same editor a new window (and so a new context) later: that context starts
+    // from the toolkit's stock style and must open at the scale stored now, not at the first one.
+    if (context_ != nullptr && context_ != &context) scale::forget_context(*context_);
     context_ = &context;
+    applied_theme = 2;
+    shown_modal_ = nullptr;
+    initial_zoom_ = scale::closest_ui_scale(static_cast<float>(preferences.view.scale));
     const float zoom_now = scale::initialize_scale(context, initial_zoom_);
     fonts_ = velto_ui::typography::install_fonts(context, ubuntu_regular_font(), zoom_now);
     velto_ui::typography::apply_text_styles(context, fonts_);
