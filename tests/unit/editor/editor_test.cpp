@@ -15,6 +15,10 @@
 #include "velto_ui/chrome.hpp"
 #include "harmel_params.hpp"
 #include "imgui_harness.hpp"
+#if HARMEL_EDITOR_TEST_MTS_DOUBLE
+#include "harmel_core/mts.hpp"
+#include "mts_double_control.hpp"
+#endif
 #include "velto_ui/scale.hpp"
 #include "velto_ui/theme.hpp"
 
@@ -370,3 +374,88 @@ TEST_F(EditorRig, ReopenedWindowGetsTheThemeAndTheScaleOfNow) {
 }
 
 } // namespace
+
+#if HARMEL_EDITOR_TEST_MTS_DOUBLE
+namespace {
+
+// The blocked connection through the whole editor: the runtime's status as the MTS-ESP library double
+// reports another master, the footer, the details modal and the reset request.
+class BlockedConnection : public EditorRig {
+protected:
+    void SetUp() override {
+        EditorRig::SetUp();
+        unsetenv("MTS_DOUBLE_SHM");
+        control.reset();
+        control.set_has_ipc(1);
+        control.set_master_pid(999999);
+    }
+    // One runtime cycle on this thread, as the "harmel-mts" thread would run it.
+    harmel_core::mts::MasterStatus cycle() { return shared->cycle(master, publication, 0.005); }
+    ImGuiWindow* details() { return ImGui::FindWindowByName(editor::CONNECTION_DETAILS_ID); }
+
+    mts_double::Control control{MTS_DOUBLE_PATH};
+    harmel_core::mts::Master master{harmel_core::mts::Native::load_from(MTS_DOUBLE_PATH)};
+    harmel_core::Publication publication;
+};
+
+TEST_F(BlockedConnection, StatusClickOpensTheDetailsAndResetIsRequestedOnceAndCloses) {
+    open();
+    ASSERT_EQ(cycle(), harmel_core::mts::MasterStatus::Blocked);
+    ASSERT_TRUE(shared->reset_available());
+    frame();
+    EXPECT_EQ(editor->frame_data().status.code, 2);
+
+    click(420 - 100, 338); // the status area, "Tuning blocked"
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ConnectionDetails);
+    frame();
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ConnectionDetails); // the opening click did not close it
+    ASSERT_TRUE(any_popup_open());
+
+    // "Reset and reconnect" starts the button row under the texts: the first button from the top.
+    ImGuiWindow* window = details();
+    ASSERT_NE(window, nullptr);
+    const float x = window->Pos.x + ImGui::GetStyle().WindowPadding.x + 12;
+    for (float y = window->Pos.y + 60; y < window->Pos.y + window->Size.y &&
+                                       editor->open_modal != editor_model::OpenModal::None;
+         y += 4) {
+        click(x, y);
+    }
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::None);
+    frame();
+    EXPECT_FALSE(any_popup_open());
+    EXPECT_EQ(cycle(), harmel_core::mts::MasterStatus::Active);
+    EXPECT_EQ(control.count("MTS_Reinitialize"), 1U);
+    cycle();
+    EXPECT_EQ(control.count("MTS_Reinitialize"), 1U); // one request, taken once
+}
+
+TEST_F(BlockedConnection, LosingTheBlockedStateWhileOpenShowsTheChangeAndDropsTheReset) {
+    open();
+    ASSERT_EQ(cycle(), harmel_core::mts::MasterStatus::Blocked);
+    frame();
+    click(420 - 100, 338);
+    frame();
+    ImGuiWindow* window = details();
+    ASSERT_NE(window, nullptr);
+    const float blocked_height = window->Size.y;
+
+    control.set_master_pid(0); // the other master went away
+    EXPECT_EQ(cycle(), harmel_core::mts::MasterStatus::Active);
+    frame();
+    frame();
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ConnectionDetails);
+    // One line of text and "Cancel" alone: the modal shrinks to less than the blocked body.
+    EXPECT_LT(details()->Size.y, blocked_height);
+    const float x = details()->Pos.x + ImGui::GetStyle().WindowPadding.x + 12;
+    for (float y = details()->Pos.y + 30; y < details()->Pos.y + details()->Size.y &&
+                                         editor->open_modal != editor_model::OpenModal::None;
+         y += 4) {
+        click(x, y);
+    }
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::None); // "Cancel"
+    EXPECT_EQ(cycle(), harmel_core::mts::MasterStatus::Active);
+    EXPECT_EQ(control.count("MTS_Reinitialize"), 0U);
+}
+
+} // namespace
+#endif
