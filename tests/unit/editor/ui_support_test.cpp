@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,25 @@ TEST(AboutMenu, NarrowWindowStillShowsTheGridAndClickingAStepReportsIt) {
         ui.frame(body);
         ui.frame(body);
         EXPECT_TRUE(about.open) << width;
+
+        // Walk down one vertical line through the grid, reopening the menu after every choice: one
+        // column shows all seven steps in order there; at full width the line meets only one column.
+        std::vector<float> found;
+        for (float y = 40; y < 350 && found.size() < 7; y += 3) {
+            if (!about.open) {
+                open_request = true;
+                ui.frame(body);
+            }
+            ui.click(24, y, body);
+            if (about.chosen_scale && (found.empty() || found.back() != *about.chosen_scale)) {
+                found.push_back(*about.chosen_scale);
+            }
+        }
+        if (width < 100) {
+            EXPECT_EQ(found, (std::vector<float>{0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f}));
+        } else {
+            EXPECT_EQ(found, (std::vector<float>{0.5f})); // seven columns in one row
+        }
     }
 }
 
