@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -45,10 +44,12 @@ std::optional<std::int32_t> parse_i32(std::string_view s) {
     return static_cast<std::int32_t>(v);
 }
 
-std::string printf_text(const char* format, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
+// Fixed decimals with a point whatever LC_NUMERIC the host set (printf would write "440,000" in a
+// German desktop session).
+std::string fixed_text(double value, int decimals) {
+    char buf[400];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return std::string(buf, result.ptr);
 }
 
 } // namespace
@@ -56,8 +57,8 @@ std::string printf_text(const char* format, double value) {
 std::string set_position_text(std::int64_t value, std::string_view label) {
     return std::to_string(value + 1) + ": " + std::string(label);
 }
-std::string morph_time_text(double value) { return printf_text("%.1f", value); }
-std::string reference_frequency_text(double value) { return printf_text("%.3f", value); }
+std::string morph_time_text(double value) { return fixed_text(value, 1); }
+std::string reference_frequency_text(double value) { return fixed_text(value, 3); }
 std::string transpose_text(std::int64_t value) { return (value >= 0 ? "+" : "") + std::to_string(value); }
 std::string mts_enabled_text(bool on) { return on ? "Enabled" : "Disabled"; }
 
