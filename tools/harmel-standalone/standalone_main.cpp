@@ -172,6 +172,8 @@ int main(int argc, char** argv) {
 
     if (auto opened = plugin.open_editor(window); !opened) {
         std::fprintf(stderr, "harmel-standalone: %s\n", opened.error().c_str());
+        on_lost_display = nullptr;
+        finish();
         return 1;
     }
 

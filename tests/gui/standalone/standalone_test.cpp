@@ -149,6 +149,23 @@ protected:
         return 0;
     }
 
+    // The top-level window exists before the plug-in has embedded its editor in it: wait for the child.
+    bool wait_for_editor(std::uintptr_t window) {
+        ::Display* d = static_cast<::Display*>(x.native());
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(d, static_cast<Window>(window), &root, &parent, &children, &count) != 0) {
+                if (children != nullptr) XFree(children);
+                if (count > 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     // What a window manager sends when the user closes the window: WM_PROTOCOLS / WM_DELETE_WINDOW.
     void send_delete_window(std::uintptr_t window) {
         ::Display* d = static_cast<::Display*>(x.native());
@@ -288,6 +305,7 @@ TEST_F(StandaloneTest, LostDisplayConnectionStillSavesTheSet) {
     Standalone app(root, log);
     const std::uintptr_t window = wait_for_window(app, log);
     ASSERT_NE(window, 0u);
+    ASSERT_TRUE(wait_for_editor(window));
     ASSERT_TRUE(gui_test::xdotool("windowkill " + std::to_string(window)));
     ASSERT_EQ(app.wait_exit(20), 1) << read_file(log);
     EXPECT_NE(read_file(log).find("harmel-standalone: lost the connection to the X display; saving the state"),
