@@ -10,6 +10,7 @@
 #include "editor_bridge.hpp"
 #include "harmel_plugin.hpp"
 #include "test_env.hpp"
+#include "vst3_handler.hpp"
 #include "velto_plugin/clap/entry.hpp"
 #include "velto_plugin/vst3/factory.hpp"
 
@@ -108,31 +109,6 @@ std::vector<std::string> describe_all(const test_host::EventList& list) {
 
 std::string id(const fw::Parameter& p) { return std::to_string(p.hash()); }
 
-// A VST3 component handler that records the edits it is given, in order.
-struct RecordingHandler {
-    struct Vtable : v3_funknown {
-        v3_component_handler handler;
-    };
-    const Vtable* vtable;
-    std::vector<std::string> calls;
-
-    static RecordingHandler* self(void* p) { return static_cast<RecordingHandler*>(p); }
-    RecordingHandler() {
-        static const Vtable v{
-            {[](void*, const v3_tuid, void** obj) -> v3_result { *obj = nullptr; return V3_NO_INTERFACE; },
-             [](void*) -> uint32_t { return 1; }, [](void*) -> uint32_t { return 1; }},
-            {[](void* p, v3_param_id id) -> v3_result { self(p)->calls.push_back("begin " + std::to_string(id)); return V3_OK; },
-             [](void* p, v3_param_id id, double value) -> v3_result {
-                 self(p)->calls.push_back("perform " + std::to_string(id) + " " + std::to_string(value));
-                 return V3_OK;
-             },
-             [](void* p, v3_param_id id) -> v3_result { self(p)->calls.push_back("end " + std::to_string(id)); return V3_OK; },
-             [](void* p, int32_t flags) -> v3_result { self(p)->calls.push_back("restart " + std::to_string(flags)); return V3_OK; }}};
-        vtable = &v;
-    }
-    v3_component_handler** get() { return reinterpret_cast<v3_component_handler**>(this); }
-};
-
 } // namespace
 
 TEST(EditorGestures, ClapHostReceivesGestureAndValueEventsFromProcessAndFlush) {
@@ -206,7 +182,7 @@ TEST(EditorGestures, Vst3HostReceivesBeginPerformEndThroughTheComponentHandler) 
     v3_edit_controller** controller = nullptr;
     ASSERT_EQ(v3_cpp_obj(factory)->create_instance(factory, class_id, v3_edit_controller_iid, reinterpret_cast<void**>(&controller)),
               V3_OK);
-    RecordingHandler handler;
+    test_host::ComponentHandler handler;
     ASSERT_EQ(v3_cpp_obj(controller)->set_component_handler(controller, handler.get()), V3_OK);
     auto** view = v3_cpp_obj(controller)->create_view(controller, "editor");
     ASSERT_NE(view, nullptr);
