@@ -77,6 +77,13 @@ protected:
         editor->ui();
         ImGui::EndFrame();
     }
+    // Hovers the resize grip in the bottom-right corner and presses it; the caller drags and releases.
+    void press_grip() {
+        ui.pointer(410, 340, false);
+        frame();
+        ui.pointer(410, 340, true);
+        frame();
+    }
     void click(float x, float y) {
         ui.pointer(x, y, false);
         frame();
@@ -321,10 +328,7 @@ namespace {
 TEST_F(EditorRig, GripDragZoomsTheWindowAndSavesTheScale) {
     open();
     frame();
-    ui.pointer(410, 340, false);
-    frame();
-    ui.pointer(410, 340, true);
-    frame();
+    press_grip();
     ui.pointer(380, 320, true);
     frame();
     ui.pointer(300, 250, true); // raw = 1 - (110*420 + 90*350) / 298900 = 0.7400
@@ -343,10 +347,7 @@ TEST_F(EditorRig, ReopenedWindowGetsTheThemeAndTheScaleOfNow) {
     // same editor: the new context must not keep the toolkit's stock look or the zoom of the first open.
     open();
     frame();
-    ui.pointer(410, 340, false);
-    frame();
-    ui.pointer(410, 340, true);
-    frame();
+    press_grip();
     ui.pointer(300, 250, true);
     frame();
     ui.pointer(300, 250, false);
