@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "library.hpp"
-#include "preferences.hpp"
+#include "library/library.hpp"
+#include "library/preferences.hpp"
 
 namespace {
 

@@ -1,12 +1,6 @@
 # harmel_library: the scale library, the factory collection, listening data, preferences and the
 # storage migration. Plain C++: no GUI and no host.
-file(GLOB HARMEL_LIBRARY_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/library*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/listening*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/preferences*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/migration*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/import*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/factory*.cpp)
+file(GLOB HARMEL_LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/library/*.cpp)
 add_library(harmel_library STATIC ${HARMEL_LIBRARY_SOURCES})
 harmel_warnings(harmel_library)
 target_include_directories(harmel_library PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "library.hpp"
+#include "library/library.hpp"
 
 namespace fs = std::filesystem;
 using harmel::library::Library;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "factory.hpp"
-#include "library.hpp"
-#include "listening.hpp"
+#include "library/factory.hpp"
+#include "library/library.hpp"
+#include "library/listening.hpp"
 #include "temp_home.hpp"
 
 namespace fs = std::filesystem;

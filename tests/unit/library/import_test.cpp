@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library.hpp"
+#include "library/library.hpp"
 #include "library_fixture.hpp"
 
 namespace fs = std::filesystem;

@@ -5,9 +5,9 @@
 
 #include <velto_plugin/user_storage.hpp>
 
-#include "library.hpp"
+#include "library/library.hpp"
 #include "library_fixture.hpp"
-#include "library_text.hpp"
+#include "library/library_text.hpp"
 
 namespace fs = std::filesystem;
 using harmel::library::Library;

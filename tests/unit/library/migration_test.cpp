@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "migration.hpp"
-#include "preferences.hpp"
+#include "library/migration.hpp"
+#include "library/preferences.hpp"
 #include "temp_home.hpp"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "preferences.hpp"
+#include "library/preferences.hpp"
 #include "temp_home.hpp"
 
 namespace fs = std::filesystem;

@@ -12,14 +12,35 @@
 #include <thread>
 #include <variant>
 
-#include "library.hpp"
+#include "library/library.hpp"
 
 namespace harmel::editor {
 
+// Load a library entry and preview it, if it is still the entry on show.
+struct AuditionCommand {
+    std::string id;
+    bool operator==(const AuditionCommand&) const = default;
+};
+// Load a library entry and store it into a Set slot.
+struct AssignCommand {
+    std::string id;
+    std::size_t slot = 0;
+    bool operator==(const AssignCommand&) const = default;
+};
+// Load a library entry and append it to the Set as a new slot.
+struct AppendCommand {
+    std::string id;
+    bool operator==(const AppendCommand&) const = default;
+};
+// Create the user scale folder and rescan it.
 struct RescanCommand {
     bool operator==(const RescanCommand&) const = default;
 };
-using Command = std::variant<RescanCommand>;
+// Run the file chooser, import the chosen file and load the new entry.
+struct ImportCommand {
+    bool operator==(const ImportCommand&) const = default;
+};
+using Command = std::variant<AuditionCommand, AssignCommand, AppendCommand, RescanCommand, ImportCommand>;
 
 // What a finished task hands back: the library it worked with and an error text, if any.
 struct TaskOutcome {

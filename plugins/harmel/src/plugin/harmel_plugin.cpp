@@ -4,8 +4,8 @@
 #include "state_validation.hpp"
 
 #if HARMEL_WITH_LIBRARY
-#include "migration.hpp"
-#include "preferences.hpp"
+#include "library/migration.hpp"
+#include "library/preferences.hpp"
 #endif
 
 namespace harmel {

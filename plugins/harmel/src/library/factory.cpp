@@ -1,9 +1,9 @@
-#include "factory.hpp"
+#include "library/factory.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "preset_records.hpp"
+#include "library/preset_records.hpp"
 
 extern const unsigned char harmel_factory_json[];
 extern const std::size_t harmel_factory_json_size;

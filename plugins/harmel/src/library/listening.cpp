@@ -1,9 +1,9 @@
-#include "listening.hpp"
+#include "library/listening.hpp"
 
 #include <mutex>
 
-#include "factory.hpp"
-#include "preset_records.hpp"
+#include "library/factory.hpp"
+#include "library/preset_records.hpp"
 
 namespace harmel::listening {
 

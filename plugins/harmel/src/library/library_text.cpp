@@ -1,4 +1,4 @@
-#include "library_text.hpp"
+#include "library/library_text.hpp"
 
 #include <cwctype>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "migration.hpp"
+#include "library/migration.hpp"
 
 #include <mutex>
 #include <optional>
@@ -7,8 +7,8 @@
 
 #include <velto_plugin/user_storage.hpp>
 
-#include "library_text.hpp"
-#include "preferences.hpp"
+#include "library/library_text.hpp"
+#include "library/preferences.hpp"
 
 namespace harmel::migration {
 

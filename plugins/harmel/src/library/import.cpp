@@ -7,8 +7,8 @@
 
 #include <velto_plugin/user_storage.hpp>
 
-#include "library.hpp"
-#include "library_text.hpp"
+#include "library/library.hpp"
+#include "library/library_text.hpp"
 
 namespace harmel::library {
 

@@ -1,4 +1,4 @@
-#include "library.hpp"
+#include "library/library.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 
 #include <velto_plugin/user_storage.hpp>
 
-#include "factory.hpp"
-#include "library_text.hpp"
+#include "library/factory.hpp"
+#include "library/library_text.hpp"
 
 namespace harmel::library {
 

@@ -1,4 +1,4 @@
-#include "preferences.hpp"
+#include "library/preferences.hpp"
 
 #include <array>
 #include <cerrno>
@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <velto_plugin/user_storage.hpp>
 
-#include "factory.hpp"
-#include "library_text.hpp"
+#include "library/factory.hpp"
+#include "library/library_text.hpp"
 
 namespace harmel::preferences {
 
