@@ -31,6 +31,9 @@ enum class OpenModal : std::uint8_t {
     ConnectionDetails = 4,
 };
 
+// Which entries the library list admits.
+enum class LibraryFilter : std::uint8_t { Favorites = 0, Factory = 1, User = 2, All = 3 };
+
 enum class PickMode : std::uint8_t { None = 0, Fill = 1, Replace = 2, Append = 3 };
 
 // MTS-ESP status codes as the runtime stores them.

@@ -1,6 +1,6 @@
 // Speed of the host-facing paths of the built binary.
 #include "clap_host.hpp"
-#include "library/library.hpp"
+#include "library.hpp"
 #include "stereo_block.hpp"
 #include "test_env.hpp"
 

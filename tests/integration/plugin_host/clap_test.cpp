@@ -1,6 +1,6 @@
 // Drives the built Harmel.so through its CLAP entry as a host does.
 #include "clap_host.hpp"
-#include "library/library.hpp"
+#include "library.hpp"
 #include "mts_double_control.hpp"
 #include "test_env.hpp"
 

@@ -2,7 +2,7 @@
 // many blocks through the real binary (its operator new resolves to the counting replacement).
 #include "clap_host.hpp"
 #include "counting_allocator.hpp"
-#include "library/library.hpp"
+#include "library.hpp"
 #include "stereo_block.hpp"
 #include "test_env.hpp"
 

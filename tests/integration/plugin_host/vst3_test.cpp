@@ -1,5 +1,5 @@
 // Drives the built Harmel.so through its VST3 entry points as a host does.
-#include "library/library.hpp"
+#include "library.hpp"
 #include "mts_double_control.hpp"
 #include "test_env.hpp"
 #include "vst3_host.hpp"

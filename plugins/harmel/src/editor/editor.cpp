@@ -157,6 +157,12 @@ void Editor::read_frame() {
                 frame_.slot_names[i].reset();
             }
         }
+        frame_.slot_source_ids.resize(slots.size());
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            frame_.slot_source_ids[i] = slots[i] ? slots[i]->source_id : std::nullopt;
+        }
+        frame_.allocated_slots = session.project.allocated_slots;
+        frame_.uses_scale_set = session.project.uses_scale_set();
         frame_.active_slot = session.engine.parameters.position;
         frame_.engine_name = session.engine.name;
         frame_.progress = transition_progress(session.engine.morph_elapsed, session.engine.morph_duration);
@@ -220,24 +226,13 @@ void Editor::draw_header(const Rect& root) {
 }
 
 void Editor::draw_main_area(const Rect& area) {
-    // The scale editor (while a draft is open) and the scale panel take this area; until they are part of
-    // the editor it shows the engine's name with the Set's history controls.
-    ImDrawList& list = *ImGui::GetWindowDrawList();
-    ImGui::SetCursorScreenPos(ImVec2(area.max.x - 48.0f, area.min.y));
-    const bool history_enabled = job == nullptr && commands.empty() && !draft.has_value();
-    const int clicked =
-        draw_history_controls(palette_, frame_.undo_label, frame_.redo_label, history_enabled);
-    if (clicked == HISTORY_UNDO) set_history_action(-1);
-    if (clicked == HISTORY_REDO) set_history_action(1);
-
-    ImFont* heading = fonts_.get(TextStyle::Heading);
-    const float size = velto_ui::typography::text_style_size(TextStyle::Heading);
-    const ImVec2 extent = heading->CalcTextSizeA(size, area.width(), area.width(), frame_.engine_name.c_str());
-    const ImVec2 centre((area.min.x + area.max.x) * 0.5f, (area.min.y + area.max.y) * 0.5f);
-    list.AddText(heading, size, ImVec2(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f), palette_.text,
-                 frame_.engine_name.c_str(), nullptr, area.width());
-
+    if (draft.has_value()) {
+        edit_panel(area.height());
+    } else {
+        scale_panel(area);
+    }
     if (frame_.progress < 1.0) {
+        ImDrawList& list = *ImGui::GetWindowDrawList();
         const float width = area.width() * static_cast<float>(std::clamp(frame_.progress, 0.0, 1.0));
         list.AddRectFilled(ImVec2(area.min.x, area.max.y), ImVec2(area.min.x + width, area.max.y + 3.0f),
                            palette_.accent);

@@ -15,6 +15,7 @@
 #include "editor/background.hpp"
 #include "editor/footer.hpp"
 #include "editor/input_rules.hpp"
+#include "editor/scale_edit_state.hpp"
 #include "editor_model.hpp"
 #include "editor_theme.hpp"
 #include "harmel_core/runtime.hpp"
@@ -40,6 +41,9 @@ struct FrameData {
     editor_model::FrameParameters parameters;
     std::vector<std::optional<std::string>> slot_names; // one per slot; empty slots are absent
     std::size_t active_slot = 0;
+    std::uint32_t allocated_slots = 0;                     // bit i: slot i is kept even while empty
+    std::vector<std::optional<std::string>> slot_source_ids; // library id of each slot's preset, if any
+    bool uses_scale_set = false;
     std::string engine_name;
     double progress = 1.0; // of the running transition; 1 when none runs
     bool holding = false;
@@ -91,10 +95,44 @@ public:
     // Carries out the footer's requests: edits through the runtime, gestures and callbacks to the host.
     void apply_footer(const FooterRequests& requests);
 
-    // Background commands (rescan now; the loading commands join with the library browser).
+    // Background commands: one worker thread at a time, results applied at the start of a frame.
     void enqueue(Command command);
     void start_next();
     void collect_background();
+
+    // --- Scale panel (scale_panel.cpp) ---
+    // The main area while no draft is open: the scale on show, and the library area when it is open.
+    void scale_panel(const velto_ui::layout::Rect& area);
+    // Opens the scale editor on the scale on show; the message when it cannot.
+    std::optional<std::string> edit_selected();
+    // The neighbour (-1 previous, +1 next) of the entry on show in the filtered library list.
+    std::optional<std::string> step_target(int direction);
+
+    // --- Set panel (set_panel.cpp) ---
+    void set_panel(const velto_ui::layout::Rect& area, float height);
+    void activate_slot(std::size_t slot);
+    void begin_replace_scale(std::size_t slot);
+
+    // --- Library area tabs and library browser (browser_tabs.cpp, library_browser.cpp) ---
+    void browser_tabs();
+    void follow_active_scale();
+    void library_panel(const velto_ui::layout::Rect& area, float height);
+    std::vector<const library::Entry*> filtered_scales(const library::Library& from) const;
+    void choose_library_scale(const std::string& id);
+    bool direct_library_load() const;
+    bool library_will_append() const;
+    void select(const std::string& id);
+    void browse_guided_scales();
+
+    // --- Listening guide and playing ideas (guide.cpp, playing_ideas.cpp) ---
+    // Draws the guide dialog body; true when it should close.
+    bool show_listening_guide();
+    // The playing-ideas button and its popup for one hint; nothing for an empty hint.
+    void playing_ideas(const std::string& hint);
+
+    // --- Scale editor (scale_editor.cpp) ---
+    // The main area while a draft is open.
+    void edit_panel(float height);
 
     // --- State (the panels of the editor work on these directly) ---
     std::shared_ptr<harmel_core::Shared> shared;
@@ -105,7 +143,7 @@ public:
     std::deque<Command> commands;
     std::unique_ptr<Job> job;
     std::string category_filter = "All categories";
-    std::optional<harmel_core::Draft> draft;
+    std::optional<ScaleEdit> draft; // the scale editor's state; absent while it is closed
     std::optional<std::string> library_selection;
     std::optional<std::string> status_message;
     std::optional<std::string> preview_error;
@@ -121,6 +159,11 @@ public:
     std::optional<std::pair<std::size_t, std::chrono::steady_clock::time_point>> recently_assigned;
     std::uint8_t applied_theme = 2; // 0 light, 1 dark, 2 none yet
     editor_model::OpenModal open_modal = editor_model::OpenModal::None;
+    // Library browser state.
+    std::string search_text;
+    editor_model::LibraryFilter library_filter = editor_model::LibraryFilter::All;
+    std::optional<std::string> reveal_request; // entry to scroll into view on the next frame
+    bool return_to_set = false;                // the Library was opened from the Set's "Add a scale" row
 
     // The frame's data, valid during draw().
     const FrameData& frame_data() const { return frame_; }
