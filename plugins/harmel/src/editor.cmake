@@ -20,3 +20,10 @@ endforeach()
 harmel_embed_file(TARGET harmel_editor
   FILE ${CMAKE_SOURCE_DIR}/third_party/fonts/Ubuntu-R.ttf
   SYMBOL harmel_ubuntu_regular_ttf)
+# The guide texts shown by the listening guide dialog.
+harmel_embed_file(TARGET harmel_editor
+  FILE ${CMAKE_CURRENT_SOURCE_DIR}/resources/guide/listening_guide.md
+  SYMBOL harmel_listening_guide_md)
+harmel_embed_file(TARGET harmel_editor
+  FILE ${CMAKE_CURRENT_SOURCE_DIR}/resources/guide/quick_guide.md
+  SYMBOL harmel_quick_guide_md)

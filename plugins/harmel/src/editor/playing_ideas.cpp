@@ -1,8 +1,44 @@
-// Placeholder until the playing-ideas popup lands.
+#include <algorithm>
+
+#include <imgui.h>
+
 #include "editor/editor.hpp"
 
 namespace harmel::editor {
 
-void Editor::playing_ideas(const std::string& /*hint*/) {}
+namespace {
+constexpr float IDEAS_WIDTH = 240.0f;
+}
+
+void Editor::playing_ideas(const std::string& hint) {
+    if (hint.empty()) return;
+    ImGui::PushFont(fonts_.get(velto_ui::typography::TextStyle::Body));
+    // The toggle only changes the preference in memory; the next save of the preferences writes it.
+    if (ImGui::Button("Playing ideas")) preferences.view.listening_ideas = !preferences.view.listening_ideas;
+    const ImVec2 button_min = ImGui::GetItemRectMin();
+    const ImVec2 button_max = ImGui::GetItemRectMax();
+    if (preferences.view.listening_ideas) {
+        // A floating window rather than a toolkit popup: it stays open while the preference says so, and
+        // does not count as an open popup, which would block Escape and the undo shortcuts.
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        const float x = std::clamp(button_min.x, 0.0f, std::max(display.x - IDEAS_WIDTH, 0.0f));
+        ImGui::SetNextWindowPos(ImVec2(x, button_max.y + 2.0f));
+        ImGui::SetNextWindowSize(ImVec2(IDEAS_WIDTH, 0.0f));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, palette_.panel);
+        ImGui::PushStyleColor(ImGuiCol_Border, palette_.border);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+        ImGui::Begin("playing-ideas", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
+                         ImGuiWindowFlags_NoNav);
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(hint.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::End();
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor(2);
+    }
+    ImGui::PopFont();
+}
 
 } // namespace harmel::editor
