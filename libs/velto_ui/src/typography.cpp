@@ -17,6 +17,9 @@ float text_style_size(TextStyle style) {
 
 namespace {
 constexpr float DISPLAY_SIZE = 36.0f;
+// Latin-1, plus the dashes, quotes and ellipsis of General Punctuation and the minus sign that the
+// product's texts use ("Search…", "Harmonics 8–16"); the atlas keeps a pointer to this list.
+constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2212, 0x2212, 0};
 
 ImFont* add_ubuntu(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float size, float raster) {
     ImFontConfig config;
@@ -26,8 +29,7 @@ ImFont* add_ubuntu(ImFontAtlas& atlas, std::span<const unsigned char> bytes, flo
     config.OversampleV = 1;
     std::strncpy(config.Name, "Ubuntu-Regular", sizeof(config.Name) - 1);
     ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
-                                              static_cast<int>(bytes.size()), size * raster, &config,
-                                              atlas.GetGlyphRangesDefault());
+                                              static_cast<int>(bytes.size()), size * raster, &config, GLYPH_RANGES);
     if (font != nullptr) font->Scale = 1.0f / raster;
     return font;
 }
