@@ -9,9 +9,11 @@
 #include <imgui_internal.h>
 
 #include "editor/editor.hpp"
+#include "editor/guide_texts.hpp"
 #include "editor/guide_view.hpp"
 #include "editor/markdown.hpp"
 #include "imgui_harness.hpp"
+#include "library/listening.hpp"
 
 namespace {
 
@@ -175,6 +177,25 @@ TEST_F(GuideRig, ClickingALinkReportsItsTarget) {
         if (clicked && (targets.empty() || targets.back() != *clicked)) targets.push_back(*clicked);
     }
     EXPECT_EQ(targets, (std::vector<std::string>{"https://example.org/x", "https://example.org/bare"}));
+}
+
+TEST_F(GuideRig, EveryCharacterOfTheGuidesAndHintsHasAGlyph) {
+    std::vector<std::string_view> texts = {editor::listening_guide_text(), editor::quick_guide_text()};
+    for (const auto& entry : *listening::FACTORY) texts.push_back(entry.listening_hint);
+    for (const ImFont* font : {editor->fonts().get(velto_ui::typography::TextStyle::Body),
+                               editor->fonts().get(velto_ui::typography::TextStyle::Heading)}) {
+        for (const std::string_view text : texts) {
+            const char* at = text.data();
+            const char* const end = text.data() + text.size();
+            while (at < end) {
+                unsigned int c = 0;
+                at += ImTextCharFromUtf8(&c, at, end);
+                if (c == '\n') continue;
+                EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+                    << "U+" << std::hex << c << " in: " << text.substr(0, 40);
+            }
+        }
+    }
 }
 
 TEST_F(GuideRig, PlayingIdeasTogglesThePopupWithoutSavingAndNothingShowsWithoutAHint) {
