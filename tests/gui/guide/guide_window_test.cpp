@@ -34,14 +34,17 @@ public:
         ImGui::SetNextWindowPos(ImVec2(24, 90));
         ImGui::SetNextWindowSize(ImVec2(180, 40));
         ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
-        ImGui::Begin("scale-panel-stand-in", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::Begin("scale-panel-stand-in", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         editor.playing_ideas(hint);
         ImGui::End();
         ImGui::PopStyleColor();
     }
     float zoom() const override { return editor.zoom(); }
     void logical_size(float& width, float& height) const override { editor.logical_size(width, height); }
-    bool rebuild_fonts_if_needed(ImGuiContext& context) override { return editor.rebuild_fonts_if_needed(context); }
+    bool rebuild_fonts_if_needed(ImGuiContext& context) override {
+        return editor.rebuild_fonts_if_needed(context);
+    }
 
     editor::Editor editor;
     std::string hint;
@@ -89,7 +92,8 @@ protected:
 // Rows of the image (in the middle band of columns) that hold text-coloured pixels.
 int text_rows(const gui_test::Image& image, gui_test::Rgb text, std::uint32_t y0, std::uint32_t y1) {
     int rows = 0;
-    for (std::uint32_t y = y0; y < y1; ++y) rows += image.count(text, 40, y, 380, y + 1, 40) > 0 ? 1 : 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        rows += image.count(text, 40, y, 380, y + 1, 40) > 0 ? 1 : 0;
     return rows;
 }
 
@@ -124,7 +128,8 @@ TEST_F(GuideWindow, BothGuidesShowTheirTextInBothThemes) {
 // The guide's scroll area, found among the toolkit's windows by its id.
 ImGuiWindow* guide_content() {
     for (ImGuiWindow* window : GImGui->Windows) {
-        if (std::string(window->Name).find("listening-guide-content") != std::string::npos && window->Active) {
+        if (std::string(window->Name).find("listening-guide-content") != std::string::npos &&
+            window->Active) {
             return window;
         }
     }

@@ -42,7 +42,8 @@ std::vector<std::string> recorded_arguments(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> arguments;
     std::string argument;
-    while (std::getline(in, argument, '\0')) arguments.push_back(argument);
+    while (std::getline(in, argument, '\0'))
+        arguments.push_back(argument);
     return arguments;
 }
 

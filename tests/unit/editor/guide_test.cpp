@@ -24,11 +24,13 @@ class GuideRig : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("harmel-guide-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("harmel-guide-test-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        editor = std::make_unique<editor::Editor>(harmel_core::Shared::create(), HostRef{},
-                                                  editor::Editor::Options{folder / "preferences.json", false});
+        editor =
+            std::make_unique<editor::Editor>(harmel_core::Shared::create(), HostRef{},
+                                             editor::Editor::Options{folder / "preferences.json", false});
         editor->setup(ui.context());
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
@@ -47,7 +49,8 @@ protected:
         if (extra) {
             ImGui::SetNextWindowPos(ImVec2(20, 60));
             ImGui::SetNextWindowSize(ImVec2(200, 60));
-            ImGui::Begin("panel-stand-in", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::Begin("panel-stand-in", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             extra();
             ImGui::End();
         }
@@ -141,7 +144,8 @@ TEST_F(GuideRig, ClosesWithItsButtonEscapeOrAClickOutside) {
 TEST_F(GuideRig, FitsTheWindowAndScrollsItsText) {
     frame();
     editor->open_modal = OpenModal::ListeningGuide;
-    for (int i = 0; i < 3; ++i) frame();
+    for (int i = 0; i < 3; ++i)
+        frame();
     ImGuiWindow* window = guide_window();
     ASSERT_NE(window, nullptr);
     EXPECT_GE(window->Pos.y, 0.0f);
@@ -160,14 +164,17 @@ TEST_F(GuideRig, FitsTheWindowAndScrollsItsText) {
 
 TEST_F(GuideRig, DialogWidthFollowsTheWindow) {
     const std::pair<float, float> cases[] = {{420, 388}, {840, 420}, {452, 420}, {100, 100}, {140, 108}};
-    for (const auto& [content, width] : cases) EXPECT_FLOAT_EQ(editor::guide_width(content), width) << content;
+    for (const auto& [content, width] : cases)
+        EXPECT_FLOAT_EQ(editor::guide_width(content), width) << content;
 }
 
 TEST_F(GuideRig, ClickingALinkReportsItsTarget) {
-    const auto blocks = editor::markdown::parse("# Title\n\nSome text.\n\n[Label](https://example.org/x)\n\n[](https://example.org/bare)");
+    const auto blocks = editor::markdown::parse(
+        "# Title\n\nSome text.\n\n[Label](https://example.org/x)\n\n[](https://example.org/bare)");
     std::optional<std::string> clicked;
     const auto body = [&] {
-        if (auto target = editor::draw_markdown(blocks, editor_theme::palette(true), editor->fonts())) clicked = target;
+        if (auto target = editor::draw_markdown(blocks, editor_theme::palette(true), editor->fonts()))
+            clicked = target;
     };
     // Hover down the left edge until the pointer rests on a link, then click there.
     std::vector<std::string> targets;
@@ -181,7 +188,8 @@ TEST_F(GuideRig, ClickingALinkReportsItsTarget) {
 
 TEST_F(GuideRig, EveryCharacterOfTheGuidesAndHintsHasAGlyph) {
     std::vector<std::string_view> texts = {editor::listening_guide_text(), editor::quick_guide_text()};
-    for (const auto& entry : *listening::FACTORY) texts.push_back(entry.listening_hint);
+    for (const auto& entry : *listening::FACTORY)
+        texts.push_back(entry.listening_hint);
     for (const ImFont* font : {editor->fonts().get(velto_ui::typography::TextStyle::Body),
                                editor->fonts().get(velto_ui::typography::TextStyle::Heading)}) {
         for (const std::string_view text : texts) {
@@ -199,7 +207,8 @@ TEST_F(GuideRig, EveryCharacterOfTheGuidesAndHintsHasAGlyph) {
 }
 
 TEST_F(GuideRig, PlayingIdeasTogglesThePopupWithoutSavingAndNothingShowsWithoutAHint) {
-    const std::string hint = "Hold a plain major chord. Compare Soft Circuit and listen for changes in its pulse.";
+    const std::string hint =
+        "Hold a plain major chord. Compare Soft Circuit and listen for changes in its pulse.";
     std::string shown;
     extra = [&] { editor->playing_ideas(shown); };
     const auto popup = [] {

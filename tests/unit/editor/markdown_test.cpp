@@ -48,7 +48,8 @@ TEST(Markdown, ClassifiesOneBlock) {
 }
 
 TEST(Markdown, TrimsTheTextAndSplitsAtBlankLines) {
-    const std::vector<Block> blocks = parse("\n\n  # Title\n\nline one\nline two\n\n## Part\n\n[L](t)\n \t\n");
+    const std::vector<Block> blocks =
+        parse("\n\n  # Title\n\nline one\nline two\n\n## Part\n\n[L](t)\n \t\n");
     const std::vector<Block> expected = {
         {BlockKind::Heading, "Title", ""},
         {BlockKind::Paragraph, "line one\nline two", ""},
@@ -57,8 +58,8 @@ TEST(Markdown, TrimsTheTextAndSplitsAtBlankLines) {
     };
     EXPECT_EQ(blocks, expected);
     // Only the text's ends are trimmed: a third line feed starts the next block.
-    EXPECT_EQ(parse("a\n\n\n# b"), (std::vector<Block>{{BlockKind::Paragraph, "a", ""},
-                                                        {BlockKind::Paragraph, "\n# b", ""}}));
+    EXPECT_EQ(parse("a\n\n\n# b"),
+              (std::vector<Block>{{BlockKind::Paragraph, "a", ""}, {BlockKind::Paragraph, "\n# b", ""}}));
     EXPECT_TRUE(parse(" \n\n\t ").empty());
 }
 
@@ -87,14 +88,15 @@ TEST(GuideTexts, HaveTheirSectionsInOrder) {
     };
     EXPECT_EQ(headings(harmel::editor::listening_guide_text()), listening);
     const std::vector<std::string> quick = {
-        "# Quick guide",      "## Choose a scale",   "## Hear the difference",
+        "# Quick guide",      "## Choose a scale",     "## Hear the difference",
         "## Use a Scale set", "## Edit and transpose", "## Zoom and help",
     };
     EXPECT_EQ(headings(harmel::editor::quick_guide_text()), quick);
 }
 
 TEST(GuideTexts, LinkOnlyToWebPagesAndEndTheQuickGuideWithOne) {
-    for (const std::string_view text : {harmel::editor::listening_guide_text(), harmel::editor::quick_guide_text()}) {
+    for (const std::string_view text :
+         {harmel::editor::listening_guide_text(), harmel::editor::quick_guide_text()}) {
         int links = 0;
         for (const Block& block : parse(text)) {
             // A block that looks like a link but did not parse as one would show its Markdown.

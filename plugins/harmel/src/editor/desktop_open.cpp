@@ -63,7 +63,8 @@ bool open_with_desktop(std::string target) {
     pid_t pid = 0;
     int failed = posix_spawnp(&pid, setsid, settings.actions(), settings.attributes(), argv, environ);
     if (failed == ENOENT) {
-        failed = posix_spawn(&pid, "/usr/bin/setsid", settings.actions(), settings.attributes(), argv, environ);
+        failed =
+            posix_spawn(&pid, "/usr/bin/setsid", settings.actions(), settings.attributes(), argv, environ);
     }
     if (failed != 0) return false;
     int status = 0;

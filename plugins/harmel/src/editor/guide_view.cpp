@@ -20,7 +20,8 @@ void bold_text(std::string_view text, ImU32 colour, float wrap_width) {
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+    const ImVec2 extent =
+        font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
     ImDrawList& list = *ImGui::GetWindowDrawList();
     for (const float dx : {0.0f, 1.0f}) {
         list.AddText(font, size, ImVec2(at.x + dx, at.y), colour, text.data(), text.data() + text.size(),
@@ -78,7 +79,9 @@ std::optional<std::string> draw_markdown(const std::vector<markdown::Block>& blo
         case markdown::BlockKind::Link:
             if (link(block.text, block.target, palette)) clicked = block.target;
             break;
-        case markdown::BlockKind::Paragraph: wrapped_text(block.text); break;
+        case markdown::BlockKind::Paragraph:
+            wrapped_text(block.text);
+            break;
         }
         ImGui::PopID();
         ImGui::Dummy(ImVec2(1.0f, BLOCK_GAP));
@@ -87,7 +90,9 @@ std::optional<std::string> draw_markdown(const std::vector<markdown::Block>& blo
     return clicked;
 }
 
-float guide_width(float content_width) { return std::clamp(content_width - 32.0f, 100.0f, 420.0f); }
+float guide_width(float content_width) {
+    return std::clamp(content_width - 32.0f, 100.0f, 420.0f);
+}
 
 GuideResult draw_guide(bool listening_guide, const std::vector<markdown::Block>& blocks,
                        const editor_theme::Palette& palette, const velto_ui::typography::Fonts& fonts) {
@@ -99,7 +104,8 @@ GuideResult draw_guide(bool listening_guide, const std::vector<markdown::Block>&
     bold_text(listening_guide ? "Listening guide" : "Quick guide", palette.text, width - CLOSE_SIZE);
     const ImVec2 after_title = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + width - CLOSE_SIZE, origin.y));
-    if (rendering::sized_icon("close-guide", rendering::IconKind::Cross, false, CLOSE_SIZE, "Close (Escape)", palette)
+    if (rendering::sized_icon("close-guide", rendering::IconKind::Cross, false, CLOSE_SIZE, "Close (Escape)",
+                              palette)
             .clicked) {
         result.close = true;
     }

@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "editor/markdown.hpp"
@@ -28,13 +27,13 @@ float guide_width(float content_width);
 
 struct GuideResult {
     bool close = false;
-    bool browse = false;                   // "Browse guided scales" was pressed (the dialog closes too)
-    std::optional<std::string> open_link;  // a link was clicked
+    bool browse = false;                  // "Browse guided scales" was pressed (the dialog closes too)
+    std::optional<std::string> open_link; // a link was clicked
 };
 
 // The body of the guide dialog inside the open modal: title, close button, the browse button of the
 // listening guide, and the text in its scroll area.
-GuideResult draw_guide(bool listening_guide, const std::vector<markdown::Block>& blocks, const editor_theme::Palette& palette,
-                       const velto_ui::typography::Fonts& fonts);
+GuideResult draw_guide(bool listening_guide, const std::vector<markdown::Block>& blocks,
+                       const editor_theme::Palette& palette, const velto_ui::typography::Fonts& fonts);
 
 } // namespace harmel::editor
