@@ -58,6 +58,15 @@ protected:
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
         folder = std::filesystem::temp_directory_path() / ("harmel-guide-window-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
+        open_window(1.0);
+    }
+    // (Re)opens the editor's window at an interface scale stored in its preferences.
+    void open_window(double scale) {
+        host.reset();
+        client.reset();
+        auto preferences = preferences::Preferences::defaults();
+        preferences.view.scale = scale;
+        ASSERT_TRUE(preferences.save_to(folder / "preferences.json").has_value());
         client = std::make_unique<GuideClient>(folder / "preferences.json");
         auto opened = velto_ui::WindowHost::open(*client, {});
         ASSERT_TRUE(opened.has_value()) << opened.error();
@@ -123,6 +132,17 @@ TEST_F(GuideWindow, BothGuidesShowTheirTextInBothThemes) {
         EXPECT_GT(text_rows(image, text, 60, 330), text_rows(closed, text, 60, 330) + 80) << c.name;
         EXPECT_EQ(client->editor.open_modal, c.modal);
     }
+}
+
+TEST_F(GuideWindow, FitsTheWindowAtDoubleScale) {
+    open_window(2.0);
+    client->editor.open_modal = editor_model::OpenModal::ListeningGuide;
+    ASSERT_TRUE(draw_frames(5));
+    const auto image = shot("guide_listening_200");
+    ASSERT_EQ(image.width, 840u);
+    ASSERT_EQ(image.height, 700u);
+    // Text, drawn at twice the size, reaches down the window.
+    EXPECT_GT(text_rows(image, rgb_hex(0xEEEEE8), 120, 660), 250);
 }
 
 // The guide's scroll area, found among the toolkit's windows by its id.
