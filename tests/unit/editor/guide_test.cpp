@@ -47,7 +47,7 @@ protected:
         ImGui::NewFrame();
         editor->ui();
         if (extra) {
-            ImGui::SetNextWindowPos(ImVec2(20, 60));
+            ImGui::SetNextWindowPos(stand_in_pos);
             ImGui::SetNextWindowSize(ImVec2(200, 60));
             ImGui::Begin("panel-stand-in", nullptr,
                          ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
@@ -92,6 +92,7 @@ protected:
     test::ImGuiHarness ui;
     std::unique_ptr<editor::Editor> editor;
     std::function<void()> extra;
+    ImVec2 stand_in_pos{20, 60};
 };
 
 TEST_F(GuideRig, OnlyTheListeningGuideOffersTheGuidedScalesAndPressingItCloses) {
@@ -160,6 +161,24 @@ TEST_F(GuideRig, FitsTheWindowAndScrollsItsText) {
     EXPECT_FLOAT_EQ(content->Size.x, editor::guide_width(420.0f));
     EXPECT_LE(content->Size.y, editor::GUIDE_MAX_CONTENT_HEIGHT);
     EXPECT_GT(content->ScrollMax.y, content->Size.y); // the whole course is several screens long
+}
+
+TEST_F(GuideRig, AShortTextGetsAShortScrollArea) {
+    const auto blocks = editor::markdown::parse("# Short\n\nOne line.");
+    const auto body = [&] {
+        editor::draw_guide(false, blocks, editor_theme::palette(true), editor->fonts());
+    };
+    for (int i = 0; i < 3; ++i)
+        ui.frame(body);
+    ImGuiWindow* content = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (std::string(window->Name).find(editor::GUIDE_CONTENT_ID) != std::string::npos) content = window;
+    }
+    ASSERT_NE(content, nullptr);
+    // A heading, a line of body text and two gaps of 6 points: well under the 320-point limit.
+    EXPECT_GT(content->Size.y, 18.0f + 14.0f);
+    EXPECT_LT(content->Size.y, 80.0f);
+    EXPECT_EQ(content->ScrollMax.y, 0.0f);
 }
 
 TEST_F(GuideRig, DialogWidthFollowsTheWindow) {
@@ -253,6 +272,28 @@ TEST_F(GuideRig, PlayingIdeasTogglesThePopupWithoutSavingAndNothingShowsWithoutA
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     frame();
     EXPECT_NE(popup(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuideRig, PlayingIdeasOpenAboveAButtonNearTheWindowsBottom) {
+    editor->preferences.view.listening_ideas = true;
+    extra = [&] {
+        editor->playing_ideas("Explore repeating shapes beyond the octave. " + std::string(60, 'x'));
+    };
+    for (const float y : {60.0f, 290.0f}) {
+        stand_in_pos = ImVec2(20, y);
+        frame();
+        frame();
+        ImGuiWindow* popup = ImGui::FindWindowByName("playing-ideas");
+        ASSERT_NE(popup, nullptr);
+        EXPECT_GE(popup->Pos.y, 0.0f);
+        EXPECT_LE(popup->Pos.y + popup->Size.y, 350.0f) << "button at " << y;
+        const bool below = popup->Pos.y > y;
+        EXPECT_EQ(below, y < 200.0f);
+    }
 }
 
 } // namespace

@@ -8,7 +8,8 @@ namespace harmel::editor {
 
 namespace {
 constexpr float IDEAS_WIDTH = 240.0f;
-}
+constexpr float GAP = 2.0f;
+} // namespace
 
 void Editor::playing_ideas(const std::string& hint) {
     if (hint.empty()) return;
@@ -22,7 +23,13 @@ void Editor::playing_ideas(const std::string& hint) {
         // does not count as an open popup, which would block Escape and the undo shortcuts.
         const ImVec2 display = ImGui::GetIO().DisplaySize;
         const float x = std::clamp(button_min.x, 0.0f, std::max(display.x - IDEAS_WIDTH, 0.0f));
-        ImGui::SetNextWindowPos(ImVec2(x, button_max.y + 2.0f));
+        // Below the button, or above it when the window ends too soon (the button sits low in the panel).
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float text_height =
+            ImGui::CalcTextSize(hint.c_str(), nullptr, false, IDEAS_WIDTH - 2.0f * style.WindowPadding.x).y;
+        const float height = text_height + 2.0f * style.WindowPadding.y;
+        const bool above = button_max.y + GAP + height > display.y && button_min.y - GAP - height >= 0.0f;
+        ImGui::SetNextWindowPos(ImVec2(x, above ? button_min.y - GAP - height : button_max.y + GAP));
         ImGui::SetNextWindowSize(ImVec2(IDEAS_WIDTH, 0.0f));
         ImGui::PushStyleColor(ImGuiCol_WindowBg, palette_.panel);
         ImGui::PushStyleColor(ImGuiCol_Border, palette_.border);
