@@ -297,3 +297,35 @@ TEST_F(GuideRig, PlayingIdeasOpenAboveAButtonNearTheWindowsBottom) {
 }
 
 } // namespace
+
+namespace {
+
+ImGuiWindow* active_window_named(const char* part) {
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (window->Active && std::string(window->Name).find(part) != std::string::npos) return window;
+    }
+    return nullptr;
+}
+
+TEST_F(GuideRig, AboutMenuButtonsOpenTheirGuide) {
+    const std::pair<const char*, OpenModal> buttons[] = {{"Listening guide", OpenModal::ListeningGuide},
+                                                         {"Quick guide", OpenModal::QuickGuide}};
+    frame();
+    for (const auto& [label, modal] : buttons) {
+        click(30, 20); // the title opens the about menu
+        ImGuiWindow* scroll = active_window_named("velto-about-scroll");
+        ASSERT_NE(scroll, nullptr);
+        const auto button = locate(scroll, label, scroll->Size.y);
+        ASSERT_TRUE(button.has_value()) << label;
+        click(button->x, button->y);
+        EXPECT_EQ(editor->open_modal, modal) << label;
+        frame();
+        frame();
+        ASSERT_NE(guide_window(), nullptr) << label;
+        press_escape();
+        EXPECT_EQ(editor->open_modal, OpenModal::None);
+        frame();
+    }
+}
+
+} // namespace
