@@ -8,6 +8,7 @@
 #include "editor/connection_details.hpp"
 #include "editor/desktop_open.hpp"
 #include "editor/embedded_font.hpp"
+#include "editor/folder_settings.hpp"
 #include "editor/history_controls.hpp"
 #include "velto_ui/chrome.hpp"
 #include "velto_ui/resize_grip.hpp"
@@ -261,10 +262,10 @@ void Editor::show_modal() {
     switch (open_modal) {
     case editor_model::OpenModal::None: break;
     case editor_model::OpenModal::ConnectionDetails: id = CONNECTION_DETAILS_ID; break;
-    case editor_model::OpenModal::FolderSettings:
+    case editor_model::OpenModal::FolderSettings: id = FOLDER_SETTINGS_ID; break;
     case editor_model::OpenModal::ListeningGuide:
     case editor_model::OpenModal::QuickGuide:
-        // "library-folder-settings" and "listening-guide-panel" are drawn by their panels; without
+        // "listening-guide-panel" is drawn by its panel; without
         // them there is nothing to show, so the request lapses instead of blocking the shortcuts.
         open_modal = editor_model::OpenModal::None;
         break;
@@ -282,7 +283,7 @@ void Editor::show_modal() {
         shown_modal_ = nullptr;
         return;
     }
-    bool close = show_connection_details();
+    bool close = id == FOLDER_SETTINGS_ID ? show_folder_settings() : show_connection_details();
     const bool topmost = ImGui::GetTopMostPopupModal() == ImGui::GetCurrentWindow() &&
                          !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     if (topmost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) close = true;

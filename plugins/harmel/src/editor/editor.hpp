@@ -123,6 +123,13 @@ public:
     bool library_will_append() const;
     void select(const std::string& id);
     void browse_guided_scales();
+    // The add action on an entry (its Add or Load button, a double click, Right): append, or store it
+    // into the slot the Set state names at this moment.
+    void add_library_scale(const std::string& id);
+    // Adds the id to the favourites or removes it, and saves the preferences.
+    void toggle_favorite(const std::string& id);
+    // Draws the body of the library folder settings modal; true when it should close.
+    bool show_folder_settings();
 
     // --- Listening guide and playing ideas (guide.cpp, playing_ideas.cpp) ---
     // Draws the guide dialog body; true when it should close.
@@ -164,6 +171,7 @@ public:
     editor_model::LibraryFilter library_filter = editor_model::LibraryFilter::All;
     std::optional<std::string> reveal_request; // entry to scroll into view on the next frame
     bool return_to_set = false;                // the Library was opened from the Set's "Add a scale" row
+    bool library_scroll_top = false;           // the list returns to its first row on the next frame
 
     // The frame's data, valid during draw().
     const FrameData& frame_data() const { return frame_; }
@@ -179,6 +187,7 @@ private:
     void show_modal();
     void close_stale_modal(const char* wanted);
     void apply_scale(float scale, bool from_menu);
+    void filter_row(); // the library's category menu, filter buttons and folder actions
     void open_website();
 
     std::filesystem::path preferences_path_;
