@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,8 @@ private:
     void close_stale_modal(const char* wanted);
     void apply_scale(float scale, bool from_menu);
     void filter_row(); // the library's category menu, filter buttons and folder actions
+    // filtered_scales of the current library, searched again only when its inputs changed.
+    const std::vector<const library::Entry*>& library_rows();
     void open_website();
 
     std::filesystem::path preferences_path_;
@@ -198,6 +201,18 @@ private:
     KeyCapture key_capture_ = KeyCapture::None;
     float initial_zoom_ = 1.0f;
     const char* shown_modal_ = nullptr; // id of the modal open in the toolkit
+    // The library list and what it was filtered from: a search over thousands of entries costs more
+    // than a whole frame, so idle frames reuse it.
+    struct LibraryRows {
+        std::shared_ptr<const library::Library> library;
+        const Job* job = nullptr; // a finished load may add a description to the searched text
+        std::string search;
+        std::string category;
+        editor_model::LibraryFilter filter = editor_model::LibraryFilter::All;
+        std::set<std::string> favorites;
+        std::vector<const library::Entry*> entries;
+    };
+    std::optional<LibraryRows> library_rows_;
 };
 
 } // namespace harmel::editor

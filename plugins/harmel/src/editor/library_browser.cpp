@@ -93,6 +93,17 @@ std::vector<const library::Entry*> Editor::filtered_scales(const library::Librar
     return filter_entries(from.search(search_text), category_filter, library_filter, preferences.favorites);
 }
 
+const std::vector<const library::Entry*>& Editor::library_rows() {
+    const bool current = library_rows_ && library_rows_->library == library && library_rows_->job == job.get() &&
+                         library_rows_->search == search_text && library_rows_->category == category_filter &&
+                         library_rows_->filter == library_filter && library_rows_->favorites == preferences.favorites;
+    if (!current) {
+        library_rows_ = LibraryRows{library, job.get(), search_text, category_filter, library_filter,
+                                    preferences.favorites, filtered_scales(*library)};
+    }
+    return library_rows_->entries;
+}
+
 bool Editor::direct_library_load() const { return direct_load(choice_state(*this)); }
 
 bool Editor::library_will_append() const { return will_append(choice_state(*this)); }
@@ -150,7 +161,7 @@ void Editor::library_panel(const Rect& area, float height) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f, 1.0f));
     ImGui::SetCursorScreenPos(area.min);
     const float width = area.width();
-    const std::vector<const library::Entry*> rows = filtered_scales(*library);
+    const std::vector<const library::Entry*>& rows = library_rows();
     std::optional<std::size_t> reveal_row = row_of(rows, reveal_request);
     bool focus_row = false;
 
