@@ -193,7 +193,7 @@ TEST_F(LibraryBrowser, StarTogglesAFavoriteAndSavesIt) {
 
 TEST_F(LibraryBrowser, FavoritesClickedTwiceReturnsToAllAndEachClickResetsTheCategory) {
     frame();
-    const float y = AREA.min.y + 26.0f;
+    const float y = AREA.min.y + 30.0f;
     const auto at = find(panel_id("Favorites"), ImVec2(AREA.min.x, y), ImVec2(AREA.min.x + 120, y));
     ASSERT_TRUE(at.has_value());
     for (LibraryFilter expected : {LibraryFilter::Favorites, LibraryFilter::All}) {
@@ -208,7 +208,7 @@ TEST_F(LibraryBrowser, ListeningGuideFromTheCategoryMenuShowsTheLessonsInOrder) 
     editor->search_text = "zzz-no-such-scale";
     frame();
     EXPECT_TRUE(editor->filtered_scales(*editor->library).empty());
-    const float y = AREA.min.y + 26.0f;
+    const float y = AREA.min.y + 30.0f;
     const auto funnel = find(panel_id("category"), ImVec2(AREA.min.x, y), ImVec2(AREA.min.x + 60, y));
     ASSERT_TRUE(funnel.has_value());
     click(*funnel);
@@ -270,6 +270,44 @@ TEST_F(LibraryBrowser, TypedQueryThenUpAndDownChooseRowsAndRightAdds) {
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands[commands.size() - 2], Command{AuditionCommand{rows[1]->id}});
     EXPECT_EQ(commands.back(), Command{AppendCommand{rows[1]->id}});
+}
+
+TEST_F(LibraryBrowser, AuditionToggleShowsWithASetAndSwitchesAuditioning) {
+    frame();
+    const float y = AREA.min.y + 30.0f;
+    const ImGuiID toggle = panel_id("audition");
+    EXPECT_FALSE(find(toggle, ImVec2(AREA.min.x, y), ImVec2(AREA.max.x, y)).has_value()); // one scale: hidden
+
+    add_second_scale();
+    const auto at = find(toggle, ImVec2(AREA.min.x, y), ImVec2(AREA.max.x, y));
+    ASSERT_TRUE(at.has_value());
+    const auto scale = editor->library->load_prepared(editor->library->entries()[5].id);
+    ASSERT_TRUE(scale.has_value());
+    editor->audition = *scale;
+    ASSERT_FALSE(shared->auditioning());
+    click(*at);
+    EXPECT_TRUE(shared->auditioning());
+    ASSERT_TRUE(shared->audition_scale().has_value()); // the held audition is sent again
+    EXPECT_EQ(shared->audition_scale()->preset().display_name, scale->preset().display_name);
+    click(*at);
+    EXPECT_FALSE(shared->auditioning());
+    EXPECT_FALSE(shared->audition_scale().has_value());
+}
+
+TEST_F(LibraryBrowser, RescanAndAddScaleWaitWhileAJobRuns) {
+    frame();
+    const float y = AREA.min.y + 30.0f;
+    const auto rescan = find(panel_id("rescan"), ImVec2(AREA.min.x, y), ImVec2(AREA.max.x, y));
+    const auto import = find(panel_id("add-scale"), ImVec2(AREA.min.x, y), ImVec2(AREA.max.x, y));
+    ASSERT_TRUE(rescan && import);
+    hold_queue();
+    click(*rescan);
+    click(*import);
+    EXPECT_TRUE(queued().empty());
+    while (!editor->job->finished()) std::this_thread::yield();
+    editor->job.reset();
+    click(*rescan);
+    EXPECT_NE(editor->job, nullptr); // the rescan runs at once
 }
 
 TEST_F(LibraryBrowser, EscapeCancelsReplacing) {

@@ -160,6 +160,7 @@ void Editor::library_panel(const Rect& area, float height) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(GAP, 4.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f, 1.0f));
     ImGui::SetCursorScreenPos(area.min);
+    ImGui::BeginGroup(); // every line of the view starts at the area's left edge
     const float width = area.width();
     const std::vector<const library::Entry*>& rows = library_rows();
     std::optional<std::size_t> reveal_row = row_of(rows, reveal_request);
@@ -171,7 +172,9 @@ void Editor::library_panel(const Rect& area, float height) {
         search_focus = false;
     }
     ImGui::SetNextItemWidth(width);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f, 3.0f));
     ImGui::InputTextWithHint("##search", "Search\xE2\x80\xA6", &search_text);
+    ImGui::PopStyleVar();
     if (ImGui::IsItemActive() && !rows.empty()) {
         const bool down = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow));
         const bool up = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow));
@@ -241,6 +244,7 @@ void Editor::library_panel(const Rect& area, float height) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
 
+    ImGui::EndGroup();
     ImGui::PopStyleVar(2);
     ImGui::PopFont();
     ImGui::PopID();
