@@ -18,6 +18,10 @@ float text_style_size(TextStyle style) {
 namespace {
 constexpr float DISPLAY_SIZE = 36.0f;
 
+// Latin with its supplement, General Punctuation ("…", "›", "—", "·"-style separators), arrows and the
+// mathematical operators ("≈", "−") that the interface's texts use.
+constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0};
+
 ImFont* add_ubuntu(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float size, float raster) {
     ImFontConfig config;
     // The bytes are embedded in the binary: the atlas must not free them.
@@ -27,7 +31,7 @@ ImFont* add_ubuntu(ImFontAtlas& atlas, std::span<const unsigned char> bytes, flo
     std::strncpy(config.Name, "Ubuntu-Regular", sizeof(config.Name) - 1);
     ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
                                               static_cast<int>(bytes.size()), size * raster, &config,
-                                              atlas.GetGlyphRangesDefault());
+                                              GLYPH_RANGES);
     if (font != nullptr) font->Scale = 1.0f / raster;
     return font;
 }
