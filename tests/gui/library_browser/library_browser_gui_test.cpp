@@ -130,6 +130,13 @@ TEST_F(LibraryBrowserGui, ShowsRowsAndFindsTypedScalesFromTheKeyboard) {
     image = x.capture(host.native_window());
     ASSERT_TRUE(image.has_value());
     image->save_png("library_browser_search");
+
+    // The category menu under the funnel, the first icon of the filter row.
+    ASSERT_TRUE(gui_test::click(host.native_window(), 22, 71));
+    ASSERT_TRUE(draw(host, client, 4));
+    image = x.capture(host.native_window());
+    ASSERT_TRUE(image.has_value());
+    image->save_png("library_browser_categories");
 }
 
 } // namespace
