@@ -28,8 +28,8 @@ struct Rig {
         for (int i = 0; i < USER_SCALES; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "scale-%04d", i);
-            std::ofstream(folder / "scales" / (std::string(name) + ".scl"))
-                << "! " << name << ".scl\n" << name << " steps\n 1\n 2/1\n";
+            std::ofstream(folder / "scales" / (std::string(name) + ".scl")) << "! " << name << ".scl\n"
+                                                                            << name << " steps\n 1\n 2/1\n";
         }
         editor = std::make_unique<harmel::editor::Editor>(
             shared, harmel::HostRef{}, harmel::editor::Editor::Options{folder / "preferences.json", false});
@@ -79,7 +79,10 @@ void BM_LibrarySearchKeystroke(benchmark::State& state) {
         rig.frame();
     }
 }
-BENCHMARK(BM_LibrarySearchKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibrarySearchKeystroke)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The library's own search, for comparison with the keystroke above.
 void BM_LibrarySearchAlone(benchmark::State& state) {
@@ -95,8 +98,18 @@ BENCHMARK(BM_LibrarySearchAlone)->Unit(benchmark::kMicrosecond)->Repetitions(5)-
 void BM_LibraryIdleFrame(benchmark::State& state) {
     Rig rig;
     rig.frame();
-    for (auto _ : state) rig.frame();
+    for (auto _ : state)
+        rig.frame();
 }
 BENCHMARK(BM_LibraryIdleFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Idle while a query is typed: the search is not run again.
+void BM_LibraryIdleFrameWithQuery(benchmark::State& state) {
+    Rig rig;
+    rig.editor->search_text = "scale-1";
+    rig.frame();
+    for (auto _ : state) rig.frame();
+}
+BENCHMARK(BM_LibraryIdleFrameWithQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

@@ -62,12 +62,13 @@ protected:
             char name[32];
             std::snprintf(name, sizeof name, "Study %02d", i);
             std::ofstream(folder / "scales" / "Mine" / (std::string(name) + ".scl"))
-                << "! x\n" << name << "\n 1\n 3/2\n";
+                << "! x\n"
+                << name << "\n 1\n 3/2\n";
         }
         std::ofstream(folder / "scales" / "Broken.scl") << "broken\nnot a count\n";
         shared = harmel_core::Shared::create();
-        editor = std::make_unique<editor::Editor>(shared, HostRef{},
-                                                  editor::Editor::Options{folder / "preferences.json", false});
+        editor = std::make_unique<editor::Editor>(
+            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
         library::Library library = library::Library::factory();
         ASSERT_TRUE(library.rescan(folder / "scales").has_value());
         editor->library = std::make_shared<const library::Library>(std::move(library));
@@ -118,7 +119,8 @@ TEST_F(LibraryBrowserGui, ShowsRowsAndFindsTypedScalesFromTheKeyboard) {
     const std::string window = std::to_string(host.native_window());
     ASSERT_TRUE(gui_test::xdotool("windowfocus --sync " + window));
     ASSERT_TRUE(gui_test::xdotool("type --delay 30 'study 1'"));
-    EXPECT_TRUE(gui_test::pump_until([&] { host.idle(); }, [&] { return editor->search_text == "study 1"; }, 5.0))
+    EXPECT_TRUE(
+        gui_test::pump_until([&] { host.idle(); }, [&] { return editor->search_text == "study 1"; }, 5.0))
         << editor->search_text;
     ASSERT_TRUE(gui_test::xdotool("key Down"));
     ASSERT_TRUE(draw(host, client, 4));

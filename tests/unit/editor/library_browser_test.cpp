@@ -42,7 +42,8 @@ class LibraryBrowser : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("harmel-browser-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("harmel-browser-test-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "scales");
         ImGuiIO& io = ui.io();
@@ -50,8 +51,8 @@ protected:
         io.KeyMap[ImGuiKey_DownArrow] = KEY_DOWN;
         io.KeyMap[ImGuiKey_RightArrow] = KEY_RIGHT;
         shared = harmel_core::Shared::create();
-        editor = std::make_unique<editor::Editor>(shared, HostRef{},
-                                                  editor::Editor::Options{folder / "preferences.json", false});
+        editor = std::make_unique<editor::Editor>(
+            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
         editor->preferences.folder = folder / "scales";
         editor->setup(ui.context());
         unsigned char* pixels = nullptr;
@@ -61,14 +62,16 @@ protected:
     }
     void TearDown() override {
         // A rescan still writing into the folder would race its removal.
-        while (editor->job != nullptr && !editor->job->finished()) std::this_thread::yield();
+        while (editor->job != nullptr && !editor->job->finished())
+            std::this_thread::yield();
         editor.reset();
         std::filesystem::remove_all(folder);
     }
 
     // A job that is never collected (only the whole editor frame collects): commands stay queued.
     void hold_queue() {
-        editor->job = std::make_unique<editor::Job>(folder / "scales", editor::RescanCommand{}, editor->library);
+        editor->job =
+            std::make_unique<editor::Job>(folder / "scales", editor::RescanCommand{}, editor->library);
     }
     std::vector<Command> queued() const { return {editor->commands.begin(), editor->commands.end()}; }
 
@@ -115,13 +118,14 @@ protected:
     }
     static ImVec2 row_point(std::size_t row, float x = 60.0f) {
         ImGuiWindow* list = window_named("library-list");
-        return ImVec2(list->Pos.x + x,
-                      list->Pos.y - list->Scroll.y + (static_cast<float>(row) + 0.5f) * editor::LIBRARY_ROW_HEIGHT);
+        return ImVec2(list->Pos.x + x, list->Pos.y - list->Scroll.y +
+                                           (static_cast<float>(row) + 0.5f) * editor::LIBRARY_ROW_HEIGHT);
     }
     std::size_t index_of(const std::string& id) const {
         const auto rows = editor->filtered_scales(*editor->library);
         return static_cast<std::size_t>(
-            std::find_if(rows.begin(), rows.end(), [&](const auto* e) { return e->id == id; }) - rows.begin());
+            std::find_if(rows.begin(), rows.end(), [&](const auto* e) { return e->id == id; }) -
+            rows.begin());
     }
     void add_second_scale() {
         const auto scale = editor->library->load_prepared(editor->library->entries()[3].id);
@@ -248,7 +252,8 @@ TEST_F(LibraryBrowser, TypedQueryThenUpAndDownChooseRowsAndRightAdds) {
     add_second_scale();
     hold_queue();
     editor->search_focus = true;
-    for (int i = 0; i < 3; ++i) frame();
+    for (int i = 0; i < 3; ++i)
+        frame();
     ASSERT_TRUE(ui.io().WantTextInput);
     ui.io().AddInputCharactersUTF8("just");
     frame();
@@ -304,7 +309,8 @@ TEST_F(LibraryBrowser, RescanAndAddScaleWaitWhileAJobRuns) {
     click(*rescan);
     click(*import);
     EXPECT_TRUE(queued().empty());
-    while (!editor->job->finished()) std::this_thread::yield();
+    while (!editor->job->finished())
+        std::this_thread::yield();
     editor->job.reset();
     click(*rescan);
     EXPECT_NE(editor->job, nullptr); // the rescan runs at once
@@ -344,8 +350,8 @@ TEST_F(LibraryBrowser, ThousandsOfUserScalesScrollFilterAndShowATriedBrokenOne) 
     for (int i = 0; i < COUNT; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "scale-%04d", i);
-        std::ofstream(folder / "scales" / (std::string(name) + ".scl"))
-            << "! " << name << ".scl\n" << name << " steps\n 1\n 2/1\n";
+        std::ofstream(folder / "scales" / (std::string(name) + ".scl")) << "! " << name << ".scl\n"
+                                                                        << name << " steps\n 1\n 2/1\n";
     }
     std::ofstream(folder / "scales" / "scale-broken.scl") << "broken\nnot a count\n";
     library::Library fresh = library::Library::factory();
@@ -358,7 +364,8 @@ TEST_F(LibraryBrowser, ThousandsOfUserScalesScrollFilterAndShowATriedBrokenOne) 
     editor->search_text = "scale-29";
     const auto hits = editor->filtered_scales(*editor->library);
     ASSERT_EQ(hits.size(), 100u);
-    for (const auto* entry : hits) EXPECT_NE(entry->name.find("scale-29"), std::string::npos) << entry->name;
+    for (const auto* entry : hits)
+        EXPECT_NE(entry->name.find("scale-29"), std::string::npos) << entry->name;
     editor->search_text.clear();
 
     // Revealing a far row scrolls just enough to show it at the bottom of the list.

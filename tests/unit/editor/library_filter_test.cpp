@@ -25,7 +25,8 @@ library::Entry entry(std::string id, std::string category, std::vector<std::stri
 
 std::vector<std::string> ids(const std::vector<const library::Entry*>& entries) {
     std::vector<std::string> out;
-    for (const auto* e : entries) out.push_back(e->id);
+    for (const auto* e : entries)
+        out.push_back(e->id);
     return out;
 }
 
@@ -41,7 +42,8 @@ protected:
     };
     std::vector<const library::Entry*> all() const {
         std::vector<const library::Entry*> out;
-        for (const auto& e : entries) out.push_back(&e);
+        for (const auto& e : entries)
+            out.push_back(&e);
         return out;
     }
 };
@@ -54,7 +56,8 @@ TEST_F(Filtering, CategoryAndLibraryFiltersKeepLibraryOrderAndGuideSortsByLesson
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"All categories", LibraryFilter::All,
+        {"All categories",
+         LibraryFilter::All,
          {"factory:a", "factory:b", "factory:c", "user:/s/d.scl", "factory:e", "user:/s/sub/f.scl"}},
         {"All categories", LibraryFilter::Favorites, {"factory:c", "user:/s/d.scl"}},
         {"All categories", LibraryFilter::Factory, {"factory:a", "factory:b", "factory:c", "factory:e"}},
@@ -80,7 +83,8 @@ TEST_F(Filtering, CategoryMenuListsDistinctSortedCategoriesTheLibraryFilterAdmit
     const V everything{"Factory/Equal Divisions/Octave", "Factory/Just", "User", "User/sub"};
     EXPECT_EQ(editor::menu_categories(entries, LibraryFilter::All), everything);
     EXPECT_EQ(editor::menu_categories(entries, LibraryFilter::Favorites), everything);
-    EXPECT_EQ(editor::menu_categories(entries, LibraryFilter::Factory), (V{"Factory/Equal Divisions/Octave", "Factory/Just"}));
+    EXPECT_EQ(editor::menu_categories(entries, LibraryFilter::Factory),
+              (V{"Factory/Equal Divisions/Octave", "Factory/Just"}));
     EXPECT_EQ(editor::menu_categories(entries, LibraryFilter::User), (V{"User", "User/sub"}));
 }
 
@@ -100,7 +104,8 @@ TEST(LibraryFilterButtons, ClickingTheActiveFilterReturnsToAll) {
         {LibraryFilter::Favorites, LibraryFilter::User, LibraryFilter::User},
         {LibraryFilter::Factory, LibraryFilter::Factory, LibraryFilter::All},
     };
-    for (const Case& c : cases) EXPECT_EQ(editor::toggled_filter(c.current, c.clicked), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(editor::toggled_filter(c.current, c.clicked), c.expected);
 }
 
 TEST(LibraryChoice, DirectLoadAppendAndAddTargetFollowTheSetState) {
@@ -167,13 +172,14 @@ TEST(LibraryListScroll, OnlyVisibleRowsAndTheLeastMoveToShowARow) {
         float expected;
     };
     const Case cases[] = {
-        {0, 3, 0},            // already in view
+        {0, 3, 0},              // already in view
         {0, 10, 11 * 17 - 100}, // below: its bottom edge meets the view's
-        {340, 2, 34},         // above: its top edge meets the view's
-        {340, 24, 340},       // the last row fully in view
+        {340, 2, 34},           // above: its top edge meets the view's
+        {340, 24, 340},         // the last row fully in view
         {340, 25, 342},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(editor::scroll_to_show(c.scroll, 100, c.row), c.expected) << c.row;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(editor::scroll_to_show(c.scroll, 100, c.row), c.expected) << c.row;
 }
 
 } // namespace

@@ -28,8 +28,8 @@ bool Editor::show_folder_settings() {
     ImGui::PopFont();
     const ImVec2 after_title = ImGui::GetCursorPos();
     ImGui::SetCursorPos(ImVec2(top.x + DIALOG_WIDTH - CLOSE_ICON, top.y));
-    if (rendering::sized_icon("close-settings", rendering::IconKind::Cross, false, CLOSE_ICON, "Close (Escape)",
-                              palette_)
+    if (rendering::sized_icon("close-settings", rendering::IconKind::Cross, false, CLOSE_ICON,
+                              "Close (Escape)", palette_)
             .clicked) {
         close = true;
     }

@@ -28,15 +28,17 @@ ChoiceState choice_state(const Editor& editor) {
     state.pick_mode = editor.pick_mode;
     editor.shared->with_session([&](harmel_core::Session& session) {
         const auto& slots = session.project.slots;
-        state.occupied_slots = static_cast<std::size_t>(std::count_if(
-            slots.begin(), slots.end(), [](const auto& slot) { return slot.has_value(); }));
+        state.occupied_slots = static_cast<std::size_t>(
+            std::count_if(slots.begin(), slots.end(), [](const auto& slot) { return slot.has_value(); }));
         state.uses_scale_set = session.project.uses_scale_set();
-        state.selected_occupied = state.selected_slot < slots.size() && slots[state.selected_slot].has_value();
+        state.selected_occupied =
+            state.selected_slot < slots.size() && slots[state.selected_slot].has_value();
     });
     return state;
 }
 
-std::optional<std::size_t> row_of(const std::vector<const library::Entry*>& rows, const std::optional<std::string>& id) {
+std::optional<std::size_t> row_of(const std::vector<const library::Entry*>& rows,
+                                  const std::optional<std::string>& id) {
     if (!id) return std::nullopt;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i]->id == *id) return i;
@@ -50,13 +52,14 @@ void draw_glyph(ImDrawList& list, ImVec2 c, Glyph glyph, ImU32 colour) {
     auto at = [c](float x, float y) { return ImVec2(c.x + x, c.y + y); };
     switch (glyph) {
     case Glyph::Funnel: {
-        const ImVec2 points[] = {at(-6, -5), at(6, -5), at(1.5f, 0.5f), at(1.5f, 5), at(-1.5f, 6.5f), at(-1.5f, 0.5f)};
+        const ImVec2 points[] = {at(-6, -5),  at(6, -5),       at(1.5f, 0.5f),
+                                 at(1.5f, 5), at(-1.5f, 6.5f), at(-1.5f, 0.5f)};
         list.AddPolyline(points, 6, colour, ImDrawFlags_Closed, 1.3f);
         break;
     }
     case Glyph::Factory: {
-        const ImVec2 points[] = {at(-6, 6),  at(-6, -2), at(-2, 1), at(-2, -2),
-                                 at(2, 1),   at(2, -6),  at(5, -6), at(5, 6)};
+        const ImVec2 points[] = {at(-6, 6), at(-6, -2), at(-2, 1), at(-2, -2),
+                                 at(2, 1),  at(2, -6),  at(5, -6), at(5, 6)};
         list.AddPolyline(points, 8, colour, ImDrawFlags_Closed, 1.3f);
         break;
     }
@@ -94,19 +97,29 @@ std::vector<const library::Entry*> Editor::filtered_scales(const library::Librar
 }
 
 const std::vector<const library::Entry*>& Editor::library_rows() {
-    const bool current = library_rows_ && library_rows_->library == library && library_rows_->job == job.get() &&
-                         library_rows_->search == search_text && library_rows_->category == category_filter &&
-                         library_rows_->filter == library_filter && library_rows_->favorites == preferences.favorites;
+    const bool current =
+        library_rows_ && library_rows_->library == library && library_rows_->job == job.get() &&
+        library_rows_->search == search_text && library_rows_->category == category_filter &&
+        library_rows_->filter == library_filter && library_rows_->favorites == preferences.favorites;
     if (!current) {
-        library_rows_ = LibraryRows{library, job.get(), search_text, category_filter, library_filter,
-                                    preferences.favorites, filtered_scales(*library)};
+        library_rows_ = LibraryRows{library,
+                                    job.get(),
+                                    search_text,
+                                    category_filter,
+                                    library_filter,
+                                    preferences.favorites,
+                                    filtered_scales(*library)};
     }
     return library_rows_->entries;
 }
 
-bool Editor::direct_library_load() const { return direct_load(choice_state(*this)); }
+bool Editor::direct_library_load() const {
+    return direct_load(choice_state(*this));
+}
 
-bool Editor::library_will_append() const { return will_append(choice_state(*this)); }
+bool Editor::library_will_append() const {
+    return will_append(choice_state(*this));
+}
 
 void Editor::choose_library_scale(const std::string& id) {
     reveal_request = id;
@@ -155,6 +168,7 @@ void Editor::toggle_favorite(const std::string& id) {
 // --- Drawing ------------------------------------------------------------------------------------------
 
 void Editor::library_panel(const Rect& area, float height) {
+    if (!library) return;
     ImGui::PushID("library-browser");
     ImGui::PushFont(fonts_.get(velto_ui::typography::TextStyle::Small));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(GAP, 4.0f));
@@ -193,8 +207,9 @@ void Editor::library_panel(const Rect& area, float height) {
         ImGui::AlignTextToFramePadding();
         ImGui::Text("Choose for Slot %zu", selected_slot + 1);
         ImGui::SameLine();
-        const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) &&
-                            !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+        const bool escape =
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) &&
+            !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
         if (ImGui::SmallButton("Cancel") || escape) pick_mode = PickMode::None;
     }
 
@@ -203,7 +218,8 @@ void Editor::library_panel(const Rect& area, float height) {
 
     // 4. The list, with the keyboard while nothing else holds it.
     const float list_top = ImGui::GetCursorScreenPos().y;
-    const bool keyboard = !ImGui::GetIO().WantTextInput && !draft.has_value() && !ImGui::GetDragDropPayload() &&
+    const bool keyboard = !ImGui::GetIO().WantTextInput && !draft.has_value() &&
+                          !ImGui::GetDragDropPayload() &&
                           !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
     std::optional<std::string> keyboard_add;
     if (keyboard && !rows.empty()) {
@@ -217,7 +233,8 @@ void Editor::library_panel(const Rect& area, float height) {
             choose_library_scale(rows[*row]->id);
             reveal_row = row;
         }
-        if (at && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow), false)) keyboard_add = rows[*at]->id;
+        if (at && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow), false))
+            keyboard_add = rows[*at]->id;
     }
 
     LibraryListFrame list;
@@ -226,7 +243,8 @@ void Editor::library_panel(const Rect& area, float height) {
     list.favorites = &preferences.favorites;
     list.palette = &palette_;
     list.selection = &library_selection;
-    if (const auto* target = std::get_if<editor_model::LibraryEntryTarget>(&view_target)) list.shown_id = target->id;
+    if (const auto* target = std::get_if<editor_model::LibraryEntryTarget>(&view_target))
+        list.shown_id = target->id;
     list.reveal_row = reveal_row;
     list.focus_row = focus_row;
     list.scroll_to_top = library_scroll_top;
@@ -280,23 +298,25 @@ void Editor::filter_row() {
         const char* id;
         LibraryFilter value;
     };
-    for (const FilterButton button : {FilterButton{"Favorites", LibraryFilter::Favorites},
-                                      FilterButton{"Factory", LibraryFilter::Factory},
-                                      FilterButton{"User", LibraryFilter::User}}) {
+    for (const FilterButton button :
+         {FilterButton{"Favorites", LibraryFilter::Favorites},
+          FilterButton{"Factory", LibraryFilter::Factory}, FilterButton{"User", LibraryFilter::User}}) {
         ImGui::SameLine(0.0f, GAP);
         const bool on = library_filter == button.value;
         bool clicked = false;
         if (button.value == LibraryFilter::Favorites) {
             const ImVec2 min = ImGui::GetCursorScreenPos();
             if (on) {
-                ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + FILTER_ICON, min.y + FILTER_ICON),
-                                                          palette.selection, 3.0f);
+                ImGui::GetWindowDrawList()->AddRectFilled(
+                    min, ImVec2(min.x + FILTER_ICON, min.y + FILTER_ICON), palette.selection, 3.0f);
             }
-            clicked = rendering::sized_icon(button.id, rendering::IconKind::Star, on, FILTER_ICON, button.id, palette)
+            clicked = rendering::sized_icon(button.id, rendering::IconKind::Star, on, FILTER_ICON, button.id,
+                                            palette)
                           .clicked;
         } else {
-            clicked = glyph_button(button.id, button.value == LibraryFilter::Factory ? Glyph::Factory : Glyph::User,
-                                   on, palette.muted, button.id, palette);
+            clicked =
+                glyph_button(button.id, button.value == LibraryFilter::Factory ? Glyph::Factory : Glyph::User,
+                             on, palette.muted, button.id, palette);
         }
         if (clicked) {
             library_filter = toggled_filter(library_filter, button.value);
@@ -307,10 +327,11 @@ void Editor::filter_row() {
     if (choice_state(*this).occupied_slots > 1 || pick_mode == PickMode::Append) {
         ImGui::SameLine(0.0f, GAP);
         const bool on = shared->auditioning();
-        if (rendering::sized_icon("audition", rendering::IconKind::Speaker, on, FILTER_ICON,
-                                  "Audition selected scales \xC2\xB7 click to toggle. Turning off restores the "
-                                  "project tuning.",
-                                  palette)
+        if (rendering::sized_icon(
+                "audition", rendering::IconKind::Speaker, on, FILTER_ICON,
+                "Audition selected scales \xC2\xB7 click to toggle. Turning off restores the "
+                "project tuning.",
+                palette)
                 .clicked) {
             if (on) {
                 shared->stop_audition();
@@ -323,19 +344,20 @@ void Editor::filter_row() {
 
     const bool idle = job == nullptr;
     ImGui::SameLine(0.0f, GAP);
-    if (rendering::sized_icon("folder-settings", rendering::IconKind::Gear, false, FILTER_ICON, "Folder settings",
-                              palette)
+    if (rendering::sized_icon("folder-settings", rendering::IconKind::Gear, false, FILTER_ICON,
+                              "Folder settings", palette)
             .clicked) {
         open_modal = editor_model::OpenModal::FolderSettings;
     }
     ImGui::SameLine(0.0f, GAP);
-    if (rendering::sized_icon("rescan", rendering::IconKind::CircularArrows, false, FILTER_ICON, "Rescan library",
-                              palette, idle)
+    if (rendering::sized_icon("rescan", rendering::IconKind::CircularArrows, false, FILTER_ICON,
+                              "Rescan library", palette, idle)
             .clicked) {
         enqueue(RescanCommand{});
     }
     ImGui::SameLine(0.0f, GAP);
-    if (rendering::sized_icon("add-scale", rendering::IconKind::Plus, false, FILTER_ICON, "Add Scale", palette, idle)
+    if (rendering::sized_icon("add-scale", rendering::IconKind::Plus, false, FILTER_ICON, "Add Scale",
+                              palette, idle)
             .clicked) {
         enqueue(ImportCommand{});
     }

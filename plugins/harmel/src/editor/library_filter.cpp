@@ -18,12 +18,17 @@ bool admits_category(const library::Entry& entry, std::string_view category) {
     return category == LISTENING_GUIDE && has_tag(entry, "listening-guide");
 }
 
-bool admits_library(const library::Entry& entry, LibraryFilter filter, const std::set<std::string>& favorites) {
+bool admits_library(const library::Entry& entry, LibraryFilter filter,
+                    const std::set<std::string>& favorites) {
     switch (filter) {
-    case LibraryFilter::Favorites: return favorites.contains(entry.id);
-    case LibraryFilter::Factory: return !entry.scl_path.has_value();
-    case LibraryFilter::User: return entry.scl_path.has_value();
-    case LibraryFilter::All: break;
+    case LibraryFilter::Favorites:
+        return favorites.contains(entry.id);
+    case LibraryFilter::Factory:
+        return !entry.scl_path.has_value();
+    case LibraryFilter::User:
+        return entry.scl_path.has_value();
+    case LibraryFilter::All:
+        break;
     }
     return true;
 }
@@ -45,9 +50,9 @@ std::vector<const library::Entry*> filter_entries(std::vector<const library::Ent
         return !admits_category(*entry, category) || !admits_library(*entry, filter, favorites);
     });
     if (category == LISTENING_GUIDE) {
-        std::stable_sort(entries.begin(), entries.end(), [](const library::Entry* a, const library::Entry* b) {
-            return lesson_key(*a) < lesson_key(*b);
-        });
+        std::stable_sort(
+            entries.begin(), entries.end(),
+            [](const library::Entry* a, const library::Entry* b) { return lesson_key(*a) < lesson_key(*b); });
     }
     return entries;
 }

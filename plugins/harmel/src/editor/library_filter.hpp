@@ -20,7 +20,8 @@ inline constexpr const char* LISTENING_GUIDE = "Listening guide";
 // Keeps the entries (in their order) that the category and library filters admit; for the listening
 // guide they are then ordered stably by lesson.
 std::vector<const library::Entry*> filter_entries(std::vector<const library::Entry*> entries,
-                                                  std::string_view category, editor_model::LibraryFilter filter,
+                                                  std::string_view category,
+                                                  editor_model::LibraryFilter filter,
                                                   const std::set<std::string>& favorites);
 
 // Distinct categories of the entries the library filter admits, sorted (favourites count as all).
@@ -30,7 +31,8 @@ std::vector<std::string> menu_categories(const std::vector<library::Entry>& entr
 std::string category_label(std::string_view category);
 
 // Clicking the active filter returns to All; clicking another selects it.
-editor_model::LibraryFilter toggled_filter(editor_model::LibraryFilter current, editor_model::LibraryFilter clicked);
+editor_model::LibraryFilter toggled_filter(editor_model::LibraryFilter current,
+                                           editor_model::LibraryFilter clicked);
 
 // What the Set looks like to a library choice.
 struct ChoiceState {

@@ -22,8 +22,8 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
     ImGui::SetCursorPos(ImVec2(0.0f, y));
 
     const bool favorite = f.favorites->contains(entry.id);
-    if (rendering::sized_icon("favorite", rendering::IconKind::Star, favorite, LIBRARY_ROW_HEIGHT, "Toggle favorite",
-                              palette)
+    if (rendering::sized_icon("favorite", rendering::IconKind::Star, favorite, LIBRARY_ROW_HEIGHT,
+                              "Toggle favorite", palette)
             .clicked) {
         out.favorite_toggled = entry.id;
     }
@@ -69,9 +69,11 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
         ImGui::SameLine(0.0f, ROW_GAP);
         const float width = std::max(ImGui::GetContentRegionAvail().x, 20.0f);
         ImGui::BeginDisabled(error.has_value());
-        if (ImGui::Button(f.appending ? "Add" : "Load", ImVec2(width, LIBRARY_ROW_HEIGHT))) out.added = entry.id;
+        if (ImGui::Button(f.appending ? "Add" : "Load", ImVec2(width, LIBRARY_ROW_HEIGHT)))
+            out.added = entry.id;
         ImGui::EndDisabled();
-        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", f.add_tooltip.c_str());
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            ImGui::SetTooltip("%s", f.add_tooltip.c_str());
     }
     ImGui::PopID();
 }
@@ -79,7 +81,8 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
 
 RowRange visible_rows(float scroll, float height, std::size_t count) {
     const auto first = static_cast<std::size_t>(std::max(0.0f, std::floor(scroll / LIBRARY_ROW_HEIGHT)));
-    const auto last = static_cast<std::size_t>(std::max(0.0f, std::ceil((scroll + height) / LIBRARY_ROW_HEIGHT)));
+    const auto last =
+        static_cast<std::size_t>(std::max(0.0f, std::ceil((scroll + height) / LIBRARY_ROW_HEIGHT)));
     return {std::min(first, count), std::min(last, count)};
 }
 
@@ -114,9 +117,11 @@ LibraryListRequests draw_library_list(const LibraryListFrame& f) {
 
     const RowRange range = visible_rows(scroll, view, entries.size());
     for (std::size_t i = range.first; i < range.last; ++i) {
-        draw_row(f, *entries[i], static_cast<float>(i) * LIBRARY_ROW_HEIGHT, f.focus_row && f.reveal_row == i, out);
+        draw_row(f, *entries[i], static_cast<float>(i) * LIBRARY_ROW_HEIGHT, f.focus_row && f.reveal_row == i,
+                 out);
     }
-    if (f.reveal_row && *f.reveal_row < entries.size() && (*f.reveal_row < range.first || *f.reveal_row >= range.last)) {
+    if (f.reveal_row && *f.reveal_row < entries.size() &&
+        (*f.reveal_row < range.first || *f.reveal_row >= range.last)) {
         const std::size_t row = *f.reveal_row;
         draw_row(f, *entries[row], static_cast<float>(row) * LIBRARY_ROW_HEIGHT, f.focus_row, out);
     }

@@ -22,8 +22,8 @@ struct LibraryListFrame {
     const std::set<std::string>* favorites = nullptr;
     const editor_theme::Palette* palette = nullptr;
     const std::optional<std::string>* selection = nullptr;
-    std::string shown_id;     // the entry on show, empty when none
-    bool appending = false;   // its button reads "Add" rather than "Load"
+    std::string shown_id;   // the entry on show, empty when none
+    bool appending = false; // its button reads "Add" rather than "Load"
     std::string add_tooltip;
     std::optional<std::size_t> reveal_row; // scroll just enough to show this row
     bool focus_row = false;                // the revealed row takes keyboard focus
