@@ -141,4 +141,24 @@ TEST_F(LibraryBrowserGui, ShowsRowsAndFindsTypedScalesFromTheKeyboard) {
     image->save_png("library_browser_categories");
 }
 
+TEST_F(LibraryBrowserGui, FolderSettingsDialogShowsAndClosesWithEscape) {
+    editor->open_modal = editor_model::OpenModal::FolderSettings;
+    editor->folder_text = "scales/mine";
+    editor->status_message = "Use an absolute folder path.";
+    auto opened = velto_ui::WindowHost::open(*editor, velto_ui::WindowOptions{});
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    auto& host = **opened;
+    host.show();
+    for (int i = 0; i < 6; ++i) host.wait_and_idle(0.05);
+    auto image = x.capture(host.native_window());
+    ASSERT_TRUE(image.has_value());
+    image->save_png("library_folder_settings");
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::FolderSettings);
+
+    ASSERT_TRUE(gui_test::xdotool("windowfocus --sync " + std::to_string(host.native_window())));
+    ASSERT_TRUE(gui_test::xdotool("key Escape"));
+    EXPECT_TRUE(gui_test::pump_until([&] { host.idle(); },
+                                     [&] { return editor->open_modal == editor_model::OpenModal::None; }, 5.0));
+}
+
 } // namespace

@@ -428,6 +428,7 @@ TEST_F(LibraryBrowser, ApplyFolderTakesOnlyAnAbsolutePath) {
     editor->folder_text = chosen.string();
     click_apply();
     EXPECT_EQ(editor->preferences.folder, chosen);
+    EXPECT_FALSE(editor->status_message.has_value());
     EXPECT_NE(editor->job, nullptr); // the rescan of the new folder
     const auto saved = preferences::Preferences::load_from(folder / "preferences.json");
     ASSERT_TRUE(saved.has_value());

@@ -49,6 +49,7 @@ bool Editor::show_folder_settings() {
     if (ImGui::Button("Apply folder")) {
         if (auto folder = folder_from_text(folder_text)) {
             preferences.folder = std::move(*folder);
+            if (status_message == FOLDER_NOT_ABSOLUTE) status_message.reset(); // answered now
             save_preferences();
             enqueue(RescanCommand{});
         } else {
