@@ -212,6 +212,7 @@ TEST_F(LibraryBrowser, ListeningGuideFromTheCategoryMenuShowsTheLessonsInOrder) 
     editor->search_text = "zzz-no-such-scale";
     frame();
     EXPECT_TRUE(editor->filtered_scales(*editor->library).empty());
+    EXPECT_EQ(window_named("library-list"), nullptr); // "No matching scales" stands in its place
     const float y = AREA.min.y + 30.0f;
     const auto funnel = find(panel_id("category"), ImVec2(AREA.min.x, y), ImVec2(AREA.min.x + 60, y));
     ASSERT_TRUE(funnel.has_value());
@@ -227,6 +228,8 @@ TEST_F(LibraryBrowser, ListeningGuideFromTheCategoryMenuShowsTheLessonsInOrder) 
     EXPECT_EQ(editor->library_filter, LibraryFilter::Factory);
     EXPECT_EQ(editor->category_filter, "Listening guide");
     EXPECT_TRUE(editor->search_text.empty());
+    frame();
+    EXPECT_NE(window_named("library-list"), nullptr);
     const auto rows = editor->filtered_scales(*editor->library);
     ASSERT_EQ(rows.size(), 8u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
