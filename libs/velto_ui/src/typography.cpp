@@ -17,9 +17,10 @@ float text_style_size(TextStyle style) {
 
 namespace {
 constexpr float DISPLAY_SIZE = 36.0f;
-// Latin-1, plus the dashes, quotes and ellipsis of General Punctuation and the minus sign that the
-// product's texts use ("Search…", "Harmonics 8–16"); the atlas keeps a pointer to this list.
-constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2212, 0x2212, 0};
+// Latin with its supplement, Greek, General Punctuation ("…", "›", "–", "—"), arrows and the mathematical
+// operators ("≈", "−") that the interface's texts use; the atlas keeps a pointer to this list.
+constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x0370, 0x03FF, 0x2000, 0x206F,
+                                    0x2190, 0x21FF, 0x2200, 0x22FF, 0};
 
 ImFont* add_ubuntu(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float size, float raster) {
     ImFontConfig config;

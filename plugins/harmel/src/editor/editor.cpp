@@ -9,6 +9,7 @@
 #include "editor/desktop_open.hpp"
 #include "editor/embedded_font.hpp"
 #include "editor/guide_view.hpp"
+#include "editor/folder_settings.hpp"
 #include "editor/history_controls.hpp"
 #include "velto_ui/chrome.hpp"
 #include "velto_ui/resize_grip.hpp"
@@ -264,11 +265,7 @@ void Editor::show_modal() {
     case editor_model::OpenModal::ConnectionDetails: id = CONNECTION_DETAILS_ID; break;
     case editor_model::OpenModal::ListeningGuide:
     case editor_model::OpenModal::QuickGuide: id = GUIDE_ID; break;
-    case editor_model::OpenModal::FolderSettings:
-        // "library-folder-settings" is drawn by its panel; without it there is nothing to show, so the
-        // request lapses instead of blocking the shortcuts.
-        open_modal = editor_model::OpenModal::None;
-        break;
+    case editor_model::OpenModal::FolderSettings: id = FOLDER_SETTINGS_ID; break;
     }
     close_stale_modal(id);
     if (id == nullptr) return;
@@ -283,7 +280,9 @@ void Editor::show_modal() {
         shown_modal_ = nullptr;
         return;
     }
-    bool close = id == GUIDE_ID ? show_listening_guide() : show_connection_details();
+    bool close = id == GUIDE_ID              ? show_listening_guide()
+                 : id == FOLDER_SETTINGS_ID ? show_folder_settings()
+                                            : show_connection_details();
     const bool topmost = ImGui::GetTopMostPopupModal() == ImGui::GetCurrentWindow() &&
                          !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     if (topmost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) close = true;

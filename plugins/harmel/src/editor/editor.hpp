@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,13 @@ public:
     bool library_will_append() const;
     void select(const std::string& id);
     void browse_guided_scales();
+    // The add action on an entry (its Add or Load button, a double click, Right): append, or store it
+    // into the slot the Set state names at this moment.
+    void add_library_scale(const std::string& id);
+    // Adds the id to the favourites or removes it, and saves the preferences.
+    void toggle_favorite(const std::string& id);
+    // Draws the body of the library folder settings modal; true when it should close.
+    bool show_folder_settings();
 
     // --- Listening guide and playing ideas (guide.cpp, playing_ideas.cpp) ---
     // Draws the guide dialog body; true when it should close.
@@ -164,6 +172,7 @@ public:
     editor_model::LibraryFilter library_filter = editor_model::LibraryFilter::All;
     std::optional<std::string> reveal_request; // entry to scroll into view on the next frame
     bool return_to_set = false;                // the Library was opened from the Set's "Add a scale" row
+    bool library_scroll_top = false;           // the list returns to its first row on the next frame
 
     // The frame's data, valid during draw().
     const FrameData& frame_data() const { return frame_; }
@@ -179,6 +188,9 @@ private:
     void show_modal();
     void close_stale_modal(const char* wanted);
     void apply_scale(float scale, bool from_menu);
+    void filter_row(); // the library's category menu, filter buttons and folder actions
+    // filtered_scales of the current library, searched again only when its inputs changed.
+    const std::vector<const library::Entry*>& library_rows();
     void open_website();
 
     std::filesystem::path preferences_path_;
@@ -189,6 +201,18 @@ private:
     KeyCapture key_capture_ = KeyCapture::None;
     float initial_zoom_ = 1.0f;
     const char* shown_modal_ = nullptr; // id of the modal open in the toolkit
+    // The library list and what it was filtered from: a search over thousands of entries costs more
+    // than a whole frame, so idle frames reuse it.
+    struct LibraryRows {
+        std::shared_ptr<const library::Library> library;
+        const Job* job = nullptr; // a finished load may add a description to the searched text
+        std::string search;
+        std::string category;
+        editor_model::LibraryFilter filter = editor_model::LibraryFilter::All;
+        std::set<std::string> favorites;
+        std::vector<const library::Entry*> entries;
+    };
+    std::optional<LibraryRows> library_rows_;
 };
 
 } // namespace harmel::editor
