@@ -17,6 +17,8 @@ float text_style_size(TextStyle style) {
 
 namespace {
 constexpr float DISPLAY_SIZE = 36.0f;
+// Latin-1, Greek (Δ) and the punctuation and signs the product's texts use (– − … ‹ › ≈).
+const ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2212, 0x2212, 0x2248, 0x2248, 0};
 
 ImFont* add_ubuntu(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float size, float raster) {
     ImFontConfig config;
@@ -27,7 +29,7 @@ ImFont* add_ubuntu(ImFontAtlas& atlas, std::span<const unsigned char> bytes, flo
     std::strncpy(config.Name, "Ubuntu-Regular", sizeof(config.Name) - 1);
     ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
                                               static_cast<int>(bytes.size()), size * raster, &config,
-                                              atlas.GetGlyphRangesDefault());
+                                              GLYPH_RANGES);
     if (font != nullptr) font->Scale = 1.0f / raster;
     return font;
 }
