@@ -62,6 +62,19 @@ protected:
         return image;
     }
 
+    // Press and release in separate frames, so the toolkit sees the button go down.
+    void press(int x_pos, int y_pos) {
+        const std::string window = std::to_string(host->native_window());
+        const auto settle = [&] { gui_test::pump_until([&] { host->idle(); }, [] { return false; }, 0.15); };
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + window + " " + std::to_string(x_pos) + " " +
+                                      std::to_string(y_pos)));
+        settle();
+        ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
+        settle();
+        ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
+        settle();
+    }
+
     gui_test::Display x;
     std::filesystem::path folder;
     std::shared_ptr<harmel_core::Shared> shared;
@@ -89,12 +102,30 @@ TEST_F(ScaleEditorWindow, TwelveAndTwentyFiveNotesInBothModes) {
         // No message: nothing in the error colour.
         EXPECT_EQ(image->count(error, 0, 0, image->width, image->height, 8), 0u) << c.name;
     }
+    // The equal-division popup opens under its button, over the panel.
+    press(330, 250);
+    ASSERT_TRUE(shot("scale_editor_25_equal_popup").has_value());
+    press(100, 285); // outside: the popup closes
+    ASSERT_TRUE(shot("scale_editor_25_popup_closed").has_value());
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_FALSE(editor->draft->history.can_undo()); // nothing was replaced
     // A failing Apply keeps the panel and shows the message in the error colour.
     editor->draft->draft.name = "   ";
     editor::apply_scale_edit(*editor);
     const auto image = shot("scale_editor_25_message");
     ASSERT_TRUE(image.has_value());
     EXPECT_GT(image->count(error, 0, 0, image->width, image->height, 40), 10u);
+}
+
+TEST_F(ScaleEditorWindow, LightThemeWithAnEditedDraft) {
+    editor->preferences.view.dark = false;
+    editor->draft = editor::open_scale_edit(harmel_core::default_scale(), 0, false);
+    editor->draft->draft.name = "A rather long scale name that runs on past the width of the field";
+    editor->draft->draft.notes[3] = 386.314;
+    editor->draft->draft.notes.back() = 1901.955;
+    const auto image = shot("scale_editor_12_light_tritave");
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(gui_test::to_string(image->at(5, 120)), "#F6F6F2"); // the light panel behind the grid
 }
 
 } // namespace

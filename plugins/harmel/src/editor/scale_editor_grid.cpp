@@ -83,15 +83,17 @@ void period_field(ScaleEdit& edit) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
 }
 
-void reference_choice(ScaleEdit& edit) {
+void reference_choice(ScaleEdit& edit, const editor_theme::Palette& palette) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("\xCE\x94");
     item_tooltip("Show each value as a difference from the selected reference.");
     const auto choice = [&](const char* label, ReferenceMode mode, const char* tooltip) {
         ImGui::SameLine(0.0f, 4.0f);
-        if (ImGui::Selectable(label, edit.reference_mode == mode, 0, ImGui::CalcTextSize(label))) {
-            edit.reference_mode = mode;
-        }
+        const bool selected = edit.reference_mode == mode;
+        // The text colour would vanish on the selection fill in both themes; the base colour contrasts.
+        if (selected) ImGui::PushStyleColor(ImGuiCol_Text, palette.base);
+        if (ImGui::Selectable(label, selected, 0, ImGui::CalcTextSize(label))) edit.reference_mode = mode;
+        if (selected) ImGui::PopStyleColor();
         item_tooltip(tooltip);
     };
     choice("Root", ReferenceMode::Root, "Distance from the root, in cents.");
@@ -141,7 +143,7 @@ void draw_note_row(ScaleEdit& edit, const PanelStyle& style) {
     ImGui::SameLine(0.0f, 12.0f);
     period_field(edit);
     ImGui::SameLine(0.0f, 12.0f);
-    reference_choice(edit);
+    reference_choice(edit, *style.palette);
     ImGui::SameLine(0.0f, 8.0f);
     const bool fits = ImGui::GetCursorScreenPos().x + STRIP_SIZE <= right;
     auto scale = edit.draft.validated();
