@@ -102,6 +102,11 @@ TEST_F(ScaleEditorWindow, TwelveAndTwentyFiveNotesInBothModes) {
         // No message: nothing in the error colour.
         EXPECT_EQ(image->count(error, 0, 0, image->width, image->height, 8), 0u) << c.name;
     }
+    // "+" on page one of 25 notes shows page two, where the new note is.
+    editor::add_last_note(*editor->draft);
+    ASSERT_EQ(editor->draft->page, 1u);
+    ASSERT_TRUE(shot("scale_editor_26_page_two").has_value());
+    editor->draft->page = 0;
     // The equal-division popup opens under its button, over the panel.
     press(330, 250);
     ASSERT_TRUE(shot("scale_editor_25_equal_popup").has_value());
