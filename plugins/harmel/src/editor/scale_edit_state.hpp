@@ -3,8 +3,8 @@
 // panel's page, reference mode and apply target.
 
 #include <chrono>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>

@@ -27,9 +27,9 @@ struct PanelStyle {
 
 // Note count with "−" and "+", paging, the period field, the reference choice and the comparison strip.
 void draw_note_row(ScaleEdit& edit, const PanelStyle& style);
-// The page's rows in three columns; returns the x of each column for the mapping row below.
+// The page's rows in three columns, from `left` across `width`.
 void draw_note_grid(ScaleEdit& edit, EditRequests& requests, float left, float width);
-// Root key, reference key, the equal-division popup and the default-mapping reset.
+// Root key, reference key, the equal-division popup and the default-mapping reset, under the grid's columns.
 void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, float width);
 // Where the comparison diagram of the validated draft goes (24 points square).
 void draw_comparison_strip(const harmel_core::ValidatedScale& scale, const editor_theme::Palette& palette);
