@@ -1,4 +1,5 @@
 #include "editor/editor.hpp"
+#include "editor/scale_edit_model.hpp"
 
 #include <algorithm>
 
@@ -196,7 +197,7 @@ void Editor::handle_shortcuts() {
     keys.escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
 
     const ShortcutActions actions = shortcuts(state, keys);
-    // actions.draft_step belongs to the scale editor, which handles its own history.
+    if (actions.draft_step != 0 && draft) step_history(*draft, actions.draft_step > 0);
     if (actions.set_history != 0) set_history_action(actions.set_history);
     if (actions.library_changed) {
         preferences.view.browser_open = actions.library_open;
@@ -229,6 +230,7 @@ void Editor::draw_header(const Rect& root) {
 
 void Editor::draw_main_area(const Rect& area) {
     if (draft.has_value()) {
+        ImGui::SetCursorScreenPos(area.min);
         edit_panel(area.height());
     } else {
         scale_panel(area);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@ namespace harmel::editor {
 
 inline constexpr std::size_t HISTORY_LIMIT = 32;
 inline constexpr std::size_t PAGE_SIZE = 24;
+// How long the draft must rest before a burst of changes becomes one undo step.
+inline constexpr std::chrono::milliseconds SETTLE_TIME{400};
 
 // Undo and redo of draft states. A burst of changes (a drag, typing) settles into one step.
 class DraftHistory {
@@ -25,6 +28,9 @@ public:
                  Clock::time_point now = Clock::now());
     // The state to restore when stepping back (forward false) or forward; none at the end of a list.
     std::optional<harmel_core::DraftState> step(const harmel_core::DraftState& current, bool forward);
+    // The pending state is part of what undo goes back to.
+    bool can_undo() const { return !undo.empty() || pending.has_value(); }
+    bool can_redo() const { return !redo.empty(); }
     // Commits the pending state to the undo list.
     void finish_pending();
 

@@ -1,0 +1,136 @@
+// The scale editor drawn by the real window host (pugl, OpenGL, Dear ImGui) under Xvfb. The draft is
+// opened the way the scale panel opens it; the screenshots land in the build folder's screenshots/.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "editor/editor.hpp"
+#include "editor/scale_edit_model.hpp"
+#include "harmel_params.hpp"
+#include "velto_ui/window_host.hpp"
+#include "x11_capture.hpp"
+
+namespace {
+
+using namespace harmel;
+
+// 25 notes of 48 cents each, with a keyboard mapping of its own.
+harmel_core::ValidatedScale scale_of_25() {
+    harmel_core::Preset preset;
+    preset.display_name = "25 EDO";
+    preset.scl_text = "! 25.scl\n25 EDO\n25\n";
+    for (int k = 1; k <= 25; ++k) preset.scl_text += std::to_string(48 * k) + ".0\n";
+    preset.kbm_text = "0\n0\n127\n60\n69\n440.0\n0\n";
+    auto scale = harmel_core::ValidatedScale::create(preset);
+    EXPECT_TRUE(scale.has_value()) << scale.error();
+    return *scale;
+}
+
+class ScaleEditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        folder = std::filesystem::temp_directory_path() / "harmel-scale-editor-gui";
+        std::filesystem::create_directories(folder);
+        shared = harmel_core::Shared::create();
+        params = std::make_shared<HarmelParams>(shared);
+        editor = std::make_unique<editor::Editor>(shared, HostRef(std::make_shared<EditorBridge>(shared, params)),
+                                                  editor::Editor::Options{folder / "preferences.json", false});
+        auto opened = velto_ui::WindowHost::open(*editor, {});
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        host = std::move(*opened);
+        host->show();
+    }
+    void TearDown() override {
+        host.reset();
+        editor.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::optional<gui_test::Image> shot(const std::string& name) {
+        for (int i = 0; i < 6; ++i) {
+            host->idle();
+            x.sync();
+        }
+        gui_test::pump_until([&] { host->idle(); }, [] { return false; }, 0.3);
+        auto image = x.capture(host->native_window());
+        if (image) {
+            EXPECT_FALSE(image->save_png(name).empty());
+        }
+        return image;
+    }
+
+    // Press and release in separate frames, so the toolkit sees the button go down.
+    void press(int x_pos, int y_pos) {
+        const std::string window = std::to_string(host->native_window());
+        const auto settle = [&] { gui_test::pump_until([&] { host->idle(); }, [] { return false; }, 0.15); };
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + window + " " + std::to_string(x_pos) + " " +
+                                      std::to_string(y_pos)));
+        settle();
+        ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
+        settle();
+        ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
+        settle();
+    }
+
+    gui_test::Display x;
+    std::filesystem::path folder;
+    std::shared_ptr<harmel_core::Shared> shared;
+    std::shared_ptr<HarmelParams> params;
+    std::unique_ptr<editor::Editor> editor;
+    std::unique_ptr<velto_ui::WindowHost> host;
+};
+
+TEST_F(ScaleEditorWindow, TwelveAndTwentyFiveNotesInBothModes) {
+    const gui_test::Rgb error = gui_test::rgb_hex(0xEB5B46); // the dark theme's error colour
+    struct Case {
+        const char* name;
+        bool twenty_five;
+        editor::ReferenceMode mode;
+    };
+    const Case cases[] = {{"scale_editor_12_root", false, editor::ReferenceMode::Root},
+                          {"scale_editor_12_equal", false, editor::ReferenceMode::Equal},
+                          {"scale_editor_25_root", true, editor::ReferenceMode::Root},
+                          {"scale_editor_25_equal", true, editor::ReferenceMode::Equal}};
+    for (const Case& c : cases) {
+        editor->draft = editor::open_scale_edit(c.twenty_five ? scale_of_25() : harmel_core::default_scale(), 0, false);
+        editor->draft->reference_mode = c.mode;
+        const auto image = shot(c.name);
+        ASSERT_TRUE(image.has_value()) << c.name;
+        // No message: nothing in the error colour.
+        EXPECT_EQ(image->count(error, 0, 0, image->width, image->height, 8), 0u) << c.name;
+    }
+    // "+" on page one of 25 notes shows page two, where the new note is.
+    editor::add_last_note(*editor->draft);
+    ASSERT_EQ(editor->draft->page, 1u);
+    ASSERT_TRUE(shot("scale_editor_26_page_two").has_value());
+    editor->draft->page = 0;
+    // The equal-division popup opens under its button, over the panel.
+    press(330, 250);
+    ASSERT_TRUE(shot("scale_editor_25_equal_popup").has_value());
+    press(100, 285); // outside: the popup closes
+    ASSERT_TRUE(shot("scale_editor_25_popup_closed").has_value());
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_FALSE(editor->draft->history.can_undo()); // nothing was replaced
+    // A failing Apply keeps the panel and shows the message in the error colour.
+    editor->draft->draft.name = "   ";
+    editor::apply_scale_edit(*editor);
+    const auto image = shot("scale_editor_25_message");
+    ASSERT_TRUE(image.has_value());
+    EXPECT_GT(image->count(error, 0, 0, image->width, image->height, 40), 10u);
+}
+
+TEST_F(ScaleEditorWindow, LightThemeWithAnEditedDraft) {
+    editor->preferences.view.dark = false;
+    editor->draft = editor::open_scale_edit(harmel_core::default_scale(), 0, false);
+    editor->draft->draft.name = "A rather long scale name that runs on past the width of the field";
+    editor->draft->draft.notes[3] = 386.314;
+    editor->draft->draft.notes.back() = 1901.955;
+    const auto image = shot("scale_editor_12_light_tritave");
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(gui_test::to_string(image->at(5, 120)), "#F6F6F2"); // the light panel behind the grid
+}
+
+} // namespace

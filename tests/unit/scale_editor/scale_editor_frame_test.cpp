@@ -1,0 +1,220 @@
+// The scale editor inside whole editor frames on an ImGui context without a GPU, against the real
+// runtime and a host: Apply, Cancel, Escape, the audition and the draft's shortcuts.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/editor.hpp"
+#include "editor/scale_edit_model.hpp"
+#include "harmel_params.hpp"
+#include "imgui_harness.hpp"
+
+namespace {
+
+using namespace harmel;
+
+// A host that accepts every request, so the editor's host calls run their whole path.
+struct QuietHost final : velto_plugin::framework::HostContext {
+    void begin_set_parameter(std::uint32_t) override {}
+    void set_parameter_normalized(std::uint32_t, double) override {}
+    void end_set_parameter(std::uint32_t) override {}
+    void request_callback() override {}
+    bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
+};
+
+// Where the panel's controls are at the base size (420 x 350 points, zoom 1).
+const ImVec2 APPLY_BUTTON{30, 308};
+const ImVec2 AUDITION_ICON{111, 308};
+const ImVec2 REMOVE_LAST_BUTTON{64, 93};
+const ImVec2 ROOT_ROW_INSERT{114, 118};
+
+class ScaleEditorFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 (std::string("harmel-scale-editor-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        shared = harmel_core::Shared::create();
+        params = std::make_shared<HarmelParams>(shared);
+        recorder = std::make_shared<QuietHost>();
+        HostRef host(std::make_shared<EditorBridge>(shared, params));
+        host.attach(recorder);
+        editor = std::make_unique<editor::Editor>(shared, host,
+                                                  editor::Editor::Options{folder / "preferences.json", false});
+        editor->setup(ui.context());
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    void TearDown() override {
+        editor.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Opens the panel as the scale panel's edit icon does.
+    void open(const harmel_core::ValidatedScale& scale, std::size_t slot, bool append) {
+        shared->stop_audition();
+        editor->draft = editor::open_scale_edit(scale, slot, append);
+    }
+    void frame() {
+        ImGui::SetCurrentContext(&ui.context());
+        ImGui::NewFrame();
+        editor->ui();
+        ImGui::EndFrame();
+    }
+    void click(ImVec2 at) {
+        ui.pointer(at.x, at.y, false);
+        frame();
+        ui.pointer(at.x, at.y, true);
+        frame();
+        ui.pointer(at.x, at.y, false);
+        frame();
+        ui.pointer(1, 1, false);
+    }
+    void press_key(int key, bool ctrl = false, bool shift = false) {
+        ui.io().KeyCtrl = ctrl;
+        ui.io().KeyShift = shift;
+        ui.io().KeysDown[key] = true;
+        frame();
+        ui.io().KeysDown[key] = false;
+        ui.io().KeyCtrl = false;
+        ui.io().KeyShift = false;
+        frame();
+    }
+    std::filesystem::path folder;
+    test::ImGuiHarness ui;
+    std::shared_ptr<harmel_core::Shared> shared;
+    std::shared_ptr<HarmelParams> params;
+    std::shared_ptr<QuietHost> recorder;
+    std::unique_ptr<editor::Editor> editor;
+};
+
+TEST_F(ScaleEditorFrames, ApplyWritesTheTargetSlotAndShowsIt) {
+    open(harmel_core::default_scale(), 3, false);
+    editor->draft->draft.root_note = 62;
+    editor->pick_mode = editor_model::PickMode::Replace;
+    frame();
+    click(APPLY_BUTTON);
+    ASSERT_FALSE(editor->draft.has_value());
+    const auto written = shared->scale(3);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->prepared().root_note, 62);
+    EXPECT_EQ(written->preset().description, "Edited from 12 EDO.");
+    EXPECT_EQ(editor->selected_slot, 3u);
+    EXPECT_EQ(editor->view_target, editor_model::ViewTarget(editor_model::SlotTarget{3}));
+    EXPECT_EQ(editor->pick_mode, editor_model::PickMode::None);
+    EXPECT_FALSE(shared->auditioning());
+}
+
+TEST_F(ScaleEditorFrames, ApplyAppendsThroughTheRuntimeAndSelectsTheNewSlot) {
+    open(harmel_core::default_scale(), 0, true);
+    editor->draft->draft.name = "Appended";
+    frame();
+    editor::apply_scale_edit(*editor);
+    ASSERT_FALSE(editor->draft.has_value());
+    const auto shown = shared->scale(editor->selected_slot);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->preset().display_name, "Appended");
+    EXPECT_NE(editor->selected_slot, 0u); // slot 0 holds the project's first scale
+}
+
+TEST_F(ScaleEditorFrames, FailuresStayInTheMessageWithThePanelOpen) {
+    // A name of blanks: the draft stays as it was.
+    open(harmel_core::default_scale(), 0, false);
+    editor->draft->draft.name = "  \t ";
+    frame();
+    const auto before = editor->draft->draft.state();
+    click(APPLY_BUTTON);
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_EQ(editor->draft->message, "Give the scale a name on one line.");
+    EXPECT_EQ(editor->draft->draft.state(), before);
+
+    // A full Set refuses an append.
+    while (shared->append_prepared(harmel_core::default_scale())) {
+    }
+    open(harmel_core::default_scale(), 0, true);
+    frame();
+    editor::apply_scale_edit(*editor);
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_EQ(editor->draft->message, "All 32 slots have been added. Select a slot to replace its contents.");
+}
+
+TEST_F(ScaleEditorFrames, AuditionPreviewsTheDraftAndStopsWhenItStopsValidating) {
+    open(harmel_core::default_scale(), 0, false);
+    frame();
+    click(AUDITION_ICON);
+    ASSERT_TRUE(editor->draft->audition_on);
+    EXPECT_TRUE(shared->auditioning());
+    auto previewed = shared->audition_scale();
+    ASSERT_TRUE(previewed);
+    EXPECT_EQ(previewed->prepared().degrees.size(), 12u);
+
+    editor->draft->draft.notes[3] = 390.0;
+    frame();
+    previewed = shared->audition_scale();
+    ASSERT_TRUE(previewed);
+    EXPECT_EQ(previewed->prepared().degrees[3], 390.0);
+
+    editor->draft->draft.name.clear();
+    frame();
+    EXPECT_EQ(editor->draft->message, "Give the scale a name on one line.");
+    EXPECT_FALSE(editor->draft->audition_on);
+    EXPECT_FALSE(shared->auditioning());
+    EXPECT_FALSE(shared->audition_scale());
+
+    // The preview ended elsewhere: the icon follows.
+    editor->draft->draft.name = "Back";
+    click(AUDITION_ICON);
+    ASSERT_TRUE(editor->draft->audition_on);
+    shared->stop_audition();
+    frame();
+    EXPECT_FALSE(editor->draft->audition_on);
+    EXPECT_FALSE(shared->audition_scale());
+}
+
+TEST_F(ScaleEditorFrames, EscapeClosesAndStopsThePreview) {
+    open(harmel_core::default_scale(), 0, false);
+    editor->draft->audition_on = true;
+    shared->set_auditioning(true);
+    frame();
+    ASSERT_TRUE(shared->audition_scale());
+    press_key(27);
+    EXPECT_FALSE(editor->draft.has_value());
+    EXPECT_FALSE(shared->auditioning());
+    EXPECT_FALSE(shared->audition_scale());
+    EXPECT_FALSE(shared->scale(0)->preset().description.starts_with("Edited"));
+}
+
+TEST_F(ScaleEditorFrames, ControlZStepsTheDraftNotTheSet) {
+    ASSERT_TRUE(shared->append_prepared(harmel_core::default_scale())); // a Set step to undo
+    open(harmel_core::default_scale(), 0, false);
+    frame();
+    click(ROOT_ROW_INSERT);
+    ASSERT_EQ(editor->draft->draft.notes.size(), 13u);
+    EXPECT_EQ(editor->draft->draft.notes[0], 50.0);
+    EXPECT_EQ(editor->draft->division_count, 13u);
+    press_key('Z', true);
+    EXPECT_EQ(editor->draft->draft.notes.size(), 12u);
+    EXPECT_EQ(editor->draft->division_count, 12u);
+    EXPECT_TRUE(shared->history_labels().first.has_value()); // the Set edit is still there
+    press_key('Z', true, true);
+    EXPECT_EQ(editor->draft->draft.notes.size(), 13u);
+    EXPECT_TRUE(editor->draft->history.can_undo());
+}
+
+TEST_F(ScaleEditorFrames, RemoveLastIsInertAtOneNote) {
+    open(harmel_core::default_scale(), 0, false);
+    ASSERT_TRUE(editor->draft->draft.equal_divisions(2, 1200.0));
+    frame();
+    click(REMOVE_LAST_BUTTON);
+    ASSERT_EQ(editor->draft->draft.notes.size(), 1u);
+    click(REMOVE_LAST_BUTTON);
+    EXPECT_EQ(editor->draft->draft.notes.size(), 1u);
+    EXPECT_FALSE(editor->draft->message); // disabled: not even a refusal
+}
+
+} // namespace
