@@ -18,6 +18,7 @@ using velto_ui::typography::TextStyle;
 namespace {
 constexpr float ICON = 23.0f;
 constexpr float ROW_HEIGHT = ICON + 2.0f; // inner margin 1 above and below
+// The slot button takes what the three icons and the margins leave, so the clear icon is never cut off.
 constexpr float ADD_ROW_HEIGHT = 24.0f;
 constexpr float EDGE_SCROLL_BAND = 18.0f;
 constexpr float EDGE_SCROLL_STEP = 6.0f;
@@ -129,7 +130,7 @@ void Editor::set_panel(const Rect& area, float height) {
         ImGui::PushFont(button_font);
         ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(is_active ? palette_.accent : palette_.text));
         ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0.0f, 0.5f));
-        const bool pressed = ImGui::Button((label + "##slot").c_str(), ImVec2(std::max(width - 64.0f, 20.0f), 22.0f));
+        const bool pressed = ImGui::Button((label + "##slot").c_str(), ImVec2(std::max(width - 2.0f - 3.0f * ICON, 20.0f), 22.0f));
         ImGui::PopStyleVar();
         ImGui::PopStyleColor();
         ImGui::PopFont();
