@@ -185,12 +185,26 @@ TEST_F(Rig, ImportThroughTheChooserShowsAndAuditionsTheNewEntry) {
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_TRUE(settled);
     ASSERT_FALSE(editor->status_message.has_value()) << *editor->status_message;
-    const auto* target = std::get_if<LibraryEntryTarget>(&editor->view_target);
-    ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->id.rfind("user:" + (root / "scales").string(), 0), 0u) << target->id;
+    const auto* shown = std::get_if<LibraryEntryTarget>(&editor->view_target);
+    ASSERT_NE(shown, nullptr);
+    const LibraryEntryTarget imported = *shown;
+    EXPECT_EQ(imported.id.rfind("user:" + (root / "scales").string(), 0), 0u) << imported.id;
     ASSERT_TRUE(editor->audition.has_value());
     EXPECT_EQ(editor->audition->prepared().degree_count, 19u);
     EXPECT_TRUE(shared->audition_scale().has_value());
+
+    // Cancelling the chooser changes nothing, not even the status message.
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nexit 1\n";
+    editor->status_message = "kept";
+    const auto entries = editor->library->entries().size();
+    ::setenv("PATH", bin.c_str(), 1);
+    editor->enqueue(editor::ImportCommand{});
+    const bool cancelled = settle();
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(editor->status_message, "kept");
+    EXPECT_EQ(editor->library->entries().size(), entries);
+    EXPECT_EQ(editor->view_target, editor_model::ViewTarget{imported});
 }
 
 TEST_F(Rig, ClosingTheEditorEndsARunningChooserAndJoinsTheWorker) {

@@ -88,7 +88,6 @@ protected:
         gate_open = false;
         editor->worker.run = [this](const std::filesystem::path& folder, const editor::Command& command,
                                     std::shared_ptr<const library::Library> library, editor::ChooserControl& chooser) {
-            started.push_back(command);
             while (!gate_open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return editor::run_task(folder, command, std::move(library), chooser);
         };
@@ -127,7 +126,6 @@ protected:
     std::shared_ptr<CallbackHost> host_context;
     std::unique_ptr<editor::Editor> editor;
     std::atomic<bool> gate_open{true};
-    std::vector<editor::Command> started; // written by the worker while the gate holds it
 };
 
 } // namespace harmel::test
