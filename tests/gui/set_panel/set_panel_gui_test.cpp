@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "editor/editor.hpp"
 #include "harmel_params.hpp"
@@ -144,6 +145,42 @@ TEST_F(SetPanelWindow, DraggingASlotUnderRealPointerInputReordersTheSet) {
     image = x.capture(window->native_window());
     ASSERT_TRUE(image.has_value());
     image->save_png("set_panel_after_drag");
+}
+
+TEST_F(SetPanelWindow, AFreshlyFilledRowFlashesAndTheAddRowShowsAnAppendPick) {
+    editor->preferences.view.dark = false;
+    open(true);
+    const auto list = set_list();
+    ASSERT_TRUE(list.has_value());
+    editor->recently_assigned = std::make_pair(std::size_t{1}, std::chrono::steady_clock::now());
+    editor->pick_mode = editor_model::PickMode::Append;
+    frames(2);
+    auto image = x.capture(window->native_window());
+    ASSERT_TRUE(image.has_value());
+    image->save_png("set_panel_light_flash_and_pick");
+    // The corner of the activate icon shows the row's fill: `hover` while flashing, `panel` otherwise.
+    const auto left = static_cast<std::uint32_t>(list->Min.x) + 3;
+    const auto top = static_cast<std::uint32_t>(list->Min.y);
+    EXPECT_EQ(gui_test::to_string(image->at(left, top + 28 + 3)), "#C5C9C0");
+    EXPECT_EQ(gui_test::to_string(image->at(left, top + 3)), "#F6F6F2");
+    EXPECT_EQ(gui_test::to_string(image->at(left, top + 2 * 28 + 3)), "#F6F6F2");
+    // The "Add a scale" row below the five rows is outlined in `selection` while appending.
+    const std::uint32_t add_top = top + 5 * 28;
+    const auto blue = [&] { return image->count(gui_test::rgb_hex(0x123797), left - 3, add_top, left + 237, add_top + 24, 8); };
+    EXPECT_GT(blue(), 150u);
+
+    // After 700 ms the flash is over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(750));
+    frames(2);
+    image = x.capture(window->native_window());
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(gui_test::to_string(image->at(left, top + 28 + 3)), "#F6F6F2");
+    EXPECT_GT(blue(), 150u);
+    editor->pick_mode = editor_model::PickMode::None;
+    frames(2);
+    image = x.capture(window->native_window());
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(blue(), 0u);
 }
 
 TEST_F(SetPanelWindow, TheScalePanelHostsTheSetViewOpenedByItsTab) {

@@ -58,8 +58,8 @@ std::optional<float> pointer_y() {
 }
 
 void dashed_outline(ImDrawList& list, ImVec2 min, ImVec2 max, ImU32 colour) {
-    min = ImVec2(min.x + 0.5f, min.y + 0.5f);
-    max = ImVec2(max.x - 0.5f, max.y - 0.5f);
+    // AddLine centres on pixel centres itself (+0.5): this keeps the 1-point dashes half a point inside.
+    max = ImVec2(max.x - 1.0f, max.y - 1.0f);
     const ImVec2 corners[5] = {min, ImVec2(max.x, min.y), max, ImVec2(min.x, max.y), min};
     for (int edge = 0; edge < 4; ++edge) {
         const ImVec2 a = corners[edge], b = corners[edge + 1];
@@ -102,7 +102,8 @@ void Editor::set_panel(const Rect& area, float height) {
     ImDrawList& list = *ImGui::GetWindowDrawList();
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImRect visible = window->InnerRect;
-    const float width = ImGui::GetContentRegionAvail().x;
+    // One point short of the list's edge, where the clip rectangle would cut the rows' right strokes.
+    const float width = ImGui::GetContentRegionAvail().x - 1.0f;
     const ImGuiPayload* payload = ImGui::GetDragDropPayload();
     ImFont* button_font = fonts_.get(TextStyle::Button);
 
