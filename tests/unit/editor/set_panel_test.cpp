@@ -52,6 +52,29 @@ TEST_F(Rig, ActivatingASlotAsksTheHostForTheSetPosition) {
     EXPECT_FALSE(shared->audition_scale().has_value());
 }
 
+TEST_F(Rig, ClickingARowInspectsItAndDoubleClickingActivatesIt) {
+    distinct_slots(*this, *editor->library, shared, 3);
+    editor->pick_mode = editor_model::PickMode::Append;
+    for (bool down : {false, true, false}) {
+        ui.pointer(100, Rig::row_y(1), down);
+        panel_frame();
+    }
+    EXPECT_EQ(editor->selected_slot, 1u);
+    EXPECT_EQ(editor->view_target, ViewTarget{SlotTarget{1}});
+    EXPECT_EQ(editor->pick_mode, editor_model::PickMode::None);
+    EXPECT_EQ(shared->pending_edit_requests(), 0u);
+
+    host_context->gestures.clear();
+    for (bool down : {false, true, false, true, false, false}) {
+        ui.pointer(100, Rig::row_y(2), down);
+        panel_frame();
+    }
+    EXPECT_EQ(editor->selected_slot, 2u);
+    EXPECT_EQ(editor->view_target, ViewTarget{FollowActive{}});
+    EXPECT_EQ(shared->edit_request(0), 2.0);
+    EXPECT_EQ(std::ranges::count(host_context->gestures, "set 0"), 1);
+}
+
 TEST_F(Rig, ClearingMovesTheSelectionOffSlotsThatGoAway) {
     struct Case {
         const char* name;
@@ -175,6 +198,38 @@ TEST_F(Rig, DraggingASlotOntoARowReordersTheSet) {
         EXPECT_EQ(slot_name(c.to), names[c.from]);
         panel_frame();
     }
+}
+
+TEST_F(Rig, TheListScrollsTowardsAnEdgeWhileDragging) {
+    for (std::size_t i = 0; i < 14; ++i) fill_slots({i});
+    const auto list_scroll = [] {
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (std::string(w->Name).find("project-set") != std::string::npos) return w->Scroll.y;
+        }
+        return -1.0f;
+    };
+    panel_frame();
+    ASSERT_EQ(list_scroll(), 0.0f);
+    ui.pointer(100, Rig::row_y(0), false);
+    panel_frame();
+    ui.pointer(100, Rig::row_y(0), true);
+    panel_frame();
+    ui.pointer(100, Rig::row_y(0) + 10, true);
+    panel_frame();
+    // Within 18 points of the bottom edge (the list ends at y 286).
+    ui.pointer(100, 275, true);
+    for (int i = 0; i < 5; ++i) panel_frame();
+    EXPECT_GE(list_scroll(), 24.0f);
+    ui.pointer(100, 150, true); // the middle: no scrolling (after the one already asked for)
+    panel_frame();
+    const float scrolled = list_scroll();
+    for (int i = 0; i < 3; ++i) panel_frame();
+    EXPECT_EQ(list_scroll(), scrolled);
+    ui.pointer(100, 15, true);
+    for (int i = 0; i < 3; ++i) panel_frame();
+    EXPECT_LT(list_scroll(), scrolled);
+    ui.pointer(100, 15, false);
+    panel_frame();
 }
 
 TEST_F(Rig, ScaleDropsAssignAppendOrAppendFromTheTab) {

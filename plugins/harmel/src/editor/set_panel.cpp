@@ -140,7 +140,14 @@ void Editor::set_panel(const Rect& area, float height) {
             ImGui::SetTooltip("%s\nClick to inspect; double-click to activate; drag to reorder", label.c_str());
             if (occupied) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
-        if (pressed) {
+        // The release that ends a double click is no inspecting click: it would undo the activation.
+        ImGuiStorage& memory = *ImGui::GetStateStorage();
+        const ImGuiID double_click = ImGui::GetID("double-click");
+        if (button_hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+            memory.SetBool(double_click, true);
+            activate_slot(slot);
+        }
+        if (pressed && !memory.GetBool(double_click)) {
             pick_mode = editor_model::PickMode::None;
             search_focus = false;
             selected_slot = slot;
@@ -148,7 +155,7 @@ void Editor::set_panel(const Rect& area, float height) {
             shared->stop_audition();
             audition.reset();
         }
-        if (button_hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) activate_slot(slot);
+        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) memory.SetBool(double_click, false);
         if (occupied && ImGui::BeginDragDropSource(ImGuiDragDropFlags_None)) {
             const std::uint32_t index = static_cast<std::uint32_t>(slot);
             ImGui::SetDragDropPayload(SLOT_DRAG, &index, sizeof index);
