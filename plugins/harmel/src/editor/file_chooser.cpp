@@ -14,8 +14,9 @@ namespace harmel::editor {
 void ChooserControl::cancel() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    // The whole group: a wrapper script's children hold the output pipe open too.
-    if (pid_ > 0) ::kill(-pid_, SIGTERM);
+    // The whole group: a wrapper script's children hold the output pipe open too. SIGKILL, because the
+    // editor waits for the worker and a dialog has nothing to save.
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
 }
 
 bool ChooserControl::cancelled() {
@@ -26,7 +27,7 @@ bool ChooserControl::cancelled() {
 void ChooserControl::started(pid_t pid) {
     std::lock_guard lock(mutex_);
     pid_ = pid;
-    if (cancelled_) ::kill(-pid_, SIGTERM);
+    if (cancelled_) ::kill(-pid_, SIGKILL);
 }
 
 void ChooserControl::ended() {
