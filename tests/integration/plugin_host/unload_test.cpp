@@ -24,7 +24,7 @@ int close_editor_then_unload() {
     // Enough user scales that the rescan the editor starts on opening is still running when it closes.
     const auto folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "veltoaudio" / "harmel" / "scales";
     std::filesystem::create_directories(folder);
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         std::ofstream(folder / ("scale-" + std::to_string(i) + ".scl")) << "! s\nScale " << i << "\n1\n2/1\n";
     }
     {
