@@ -1,60 +1,90 @@
 #include "editor/background.hpp"
 
-#include <cerrno>
 #include <cstring>
+#include <pthread.h>
 #include <system_error>
 
 namespace harmel::editor {
 
 namespace {
-std::string os_error_text(const std::error_code& error) {
-    return std::string(std::strerror(error.value())) + " (os error " + std::to_string(error.value()) + ")";
+std::string os_error_text(int code) {
+    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+TaskOutcome load(const library::Library& library, const std::string& id) {
+    library::LoadOutcome loaded = library.load_prepared(id);
+    if (!loaded) return TaskError{loaded.error()};
+    return LoadedScale{id, std::move(*loaded)};
 }
 } // namespace
 
-TaskOutcome run_task(const std::filesystem::path& folder, const Command& command,
-                     std::shared_ptr<const library::Library> library) {
-    TaskOutcome outcome{library, command, std::nullopt};
-    if (std::holds_alternative<RescanCommand>(command)) {
+const std::string* command_entry_id(const Command& command) {
+    if (const auto* c = std::get_if<AuditionCommand>(&command)) return &c->id;
+    if (const auto* c = std::get_if<AssignCommand>(&command)) return &c->id;
+    if (const auto* c = std::get_if<AppendCommand>(&command)) return &c->id;
+    return nullptr;
+}
+
+TaskResult run_task(const std::filesystem::path& folder, const Command& command,
+                    std::shared_ptr<const library::Library> library, ChooserControl& chooser) {
+    TaskResult result{std::move(library), command, std::monostate{}};
+    if (const std::string* id = command_entry_id(command)) {
+        result.outcome = load(*result.library, *id);
+    } else if (std::holds_alternative<RescanCommand>(command)) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
-            outcome.error = os_error_text(error);
-            return outcome;
+            result.outcome = TaskError{os_error_text(error.value())};
+            return result;
         }
         // Copy on write: the editor keeps drawing from its own reference meanwhile.
-        library::Library& own = library::make_exclusive(outcome.library);
-        if (auto rescanned = own.rescan(folder); !rescanned) outcome.error = rescanned.error();
+        library::Library& own = library::make_exclusive(result.library);
+        if (auto rescanned = own.rescan(folder); !rescanned) result.outcome = TaskError{rescanned.error()};
+    } else {
+        auto chosen = choose_scale_file(chooser);
+        if (!chosen) {
+            result.outcome = TaskError{chosen.error()};
+        } else if (*chosen) {
+            library::Library& own = library::make_exclusive(result.library);
+            auto imported = own.import(**chosen, folder);
+            result.outcome = imported ? load(own, *imported) : TaskOutcome{TaskError{imported.error()}};
+        }
     }
-    return outcome;
+    return result;
 }
 
-Job::Job(std::filesystem::path folder, Command command, std::shared_ptr<const library::Library> library)
-    : state_(std::make_shared<State>()) {
-    thread_ = std::thread([state = state_, folder = std::move(folder), command = std::move(command),
-                           library = std::move(library)]() mutable {
+std::expected<std::unique_ptr<Job>, std::string> Job::start(const Worker& worker, std::filesystem::path folder,
+                                                           Command command,
+                                                           std::shared_ptr<const library::Library> library) {
+    std::unique_ptr<Job> job(new Job());
+    auto body = [state = job->state_, run = worker.run, folder = std::move(folder), command = std::move(command),
+                 library = std::move(library)]() mutable {
+        pthread_setname_np(pthread_self(), "harmel-library");
         try {
-            state->outcome = run_task(folder, command, std::move(library));
+            state->result = run(folder, command, std::move(library), state->chooser);
         } catch (...) {
-            state->outcome.reset(); // an abnormal end: the editor resets the catalogue
+            state->result.reset(); // an abnormal end: the editor resets the catalogue
         }
         state->done.store(true, std::memory_order_release);
-    });
+    };
+    try {
+        job->thread_ = worker.start_thread(std::move(body));
+    } catch (const std::system_error& error) {
+        return std::unexpected(std::string(LIBRARY_TASK_NOT_STARTED) + os_error_text(error.code().value()));
+    }
+    if (!job->thread_.joinable()) return std::unexpected(std::string(LIBRARY_TASK_NOT_STARTED) + os_error_text(EAGAIN));
+    return job;
 }
 
 Job::~Job() {
-    if (thread_.joinable()) {
-        if (finished()) {
-            thread_.join();
-        } else {
-            thread_.detach();
-        }
-    }
+    if (!thread_.joinable()) return;
+    state_->chooser.cancel();
+    thread_.join();
 }
 
-std::optional<TaskOutcome> Job::take() {
+std::optional<TaskResult> Job::take() {
     if (thread_.joinable()) thread_.join();
-    return std::move(state_->outcome);
+    return std::move(state_->result);
 }
 
 } // namespace harmel::editor

@@ -1,17 +1,19 @@
 #pragma once
 // Background library work: a first-in, first-out queue of commands, run one at a time on a worker
-// thread of their own so that a slow disk never stalls drawing. This shell runs the user-folder rescan;
-// the loading commands join it with the library browser.
+// thread of their own so that a slow disk or an open file chooser never stalls drawing. The GUI thread
+// picks the result up at the start of a frame and applies it.
 
 #include <atomic>
-#include <deque>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <variant>
 
+#include "editor/file_chooser.hpp"
 #include "library/library.hpp"
 
 namespace harmel::editor {
@@ -42,39 +44,68 @@ struct ImportCommand {
 };
 using Command = std::variant<AuditionCommand, AssignCommand, AppendCommand, RescanCommand, ImportCommand>;
 
-// What a finished task hands back: the library it worked with and an error text, if any.
-struct TaskOutcome {
+// The entry id of a loading command (Audition, Assign, Append); nothing for the others.
+const std::string* command_entry_id(const Command& command);
+
+// What a task gives: nothing, an error text, or a loaded entry.
+struct TaskError {
+    std::string text;
+};
+struct LoadedScale {
+    std::string id;
+    harmel_core::ValidatedScale scale;
+};
+using TaskOutcome = std::variant<std::monostate, TaskError, LoadedScale>;
+
+// A finished task: the library it worked with (always adopted), the command and its outcome.
+struct TaskResult {
     std::shared_ptr<const library::Library> library;
     Command command;
-    std::optional<std::string> error;
+    TaskOutcome outcome;
 };
 
-// One running task. The worker owns a reference to the state, so a task still running when the editor
-// closes finishes on its own and its outcome is dropped with the last reference.
+// The task itself, run on the worker thread. `chooser` lets the editor end a running file chooser.
+TaskResult run_task(const std::filesystem::path& folder, const Command& command,
+                    std::shared_ptr<const library::Library> library, ChooserControl& chooser);
+
+// How tasks run and how their threads start; tests replace either.
+struct Worker {
+    using Task = std::function<TaskResult(const std::filesystem::path&, const Command&,
+                                          std::shared_ptr<const library::Library>, ChooserControl&)>;
+    using ThreadStarter = std::function<std::thread(std::function<void()>)>; // throws std::system_error
+    Task run = run_task;
+    ThreadStarter start_thread = [](std::function<void()> body) { return std::thread(std::move(body)); };
+};
+
+// One running task. Destroying a job ends a running file chooser and joins the worker: a host may
+// unload the binary right after closing the editor, so no worker may outlive it.
 class Job {
 public:
-    Job(std::filesystem::path folder, Command command, std::shared_ptr<const library::Library> library);
+    // Starts the worker thread; the error text when the thread cannot be started.
+    static std::expected<std::unique_ptr<Job>, std::string> start(const Worker& worker, std::filesystem::path folder,
+                                                                 Command command,
+                                                                 std::shared_ptr<const library::Library> library);
     ~Job();
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
 
     bool finished() const { return state_->done.load(std::memory_order_acquire); }
-    // Joins the finished worker and takes its outcome; nothing when the task failed abnormally.
-    std::optional<TaskOutcome> take();
+    // Joins the worker and takes its result; nothing when the task ended abnormally.
+    std::optional<TaskResult> take();
 
 private:
     struct State {
         std::atomic<bool> done{false};
-        std::optional<TaskOutcome> outcome;
+        std::optional<TaskResult> result;
+        ChooserControl chooser;
     };
+    Job() : state_(std::make_shared<State>()) {}
     std::shared_ptr<State> state_;
     std::thread thread_;
 };
 
-// The task itself, run on the worker thread.
-TaskOutcome run_task(const std::filesystem::path& folder, const Command& command,
-                     std::shared_ptr<const library::Library> library);
-
 inline constexpr const char* LIBRARY_TASK_FAILED = "Library task failed. Rescan to retry.";
+// Followed by the system's reason.
+inline constexpr const char* LIBRARY_TASK_NOT_STARTED = "Library task could not start: ";
 
 } // namespace harmel::editor

@@ -365,36 +365,4 @@ void Editor::apply_scale(float chosen, bool from_menu) {
 
 void Editor::open_website() { open_with_desktop(PRODUCT_WEBSITE); }
 
-// --- Background commands ------------------------------------------------------------------------------
-
-void Editor::enqueue(Command command) {
-    commands.push_back(std::move(command));
-    start_next();
-}
-
-void Editor::start_next() {
-    if (job != nullptr || commands.empty()) return;
-    Command command = std::move(commands.front());
-    commands.pop_front();
-    if (!library) return;
-    job = std::make_unique<Job>(preferences.folder, std::move(command), library);
-}
-
-void Editor::collect_background() {
-    if (job == nullptr || !job->finished()) return;
-    std::optional<TaskOutcome> outcome = job->take();
-    job.reset();
-    if (!outcome) {
-        library = std::make_shared<const library::Library>(library::Library::factory());
-        status_message = LIBRARY_TASK_FAILED;
-        if (std::holds_alternative<editor_model::LibraryEntryTarget>(view_target) && !audition) {
-            preview_error = LIBRARY_TASK_FAILED;
-        }
-    } else {
-        library = std::move(outcome->library);
-        if (outcome->error) status_message = *outcome->error;
-    }
-    start_next();
-}
-
 } // namespace harmel::editor

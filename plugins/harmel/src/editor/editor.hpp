@@ -96,7 +96,8 @@ public:
     // Carries out the footer's requests: edits through the runtime, gestures and callbacks to the host.
     void apply_footer(const FooterRequests& requests);
 
-    // Background commands: one worker thread at a time, results applied at the start of a frame.
+    // Background commands (commands.cpp): one worker thread at a time, results applied at the start of
+    // a frame.
     void enqueue(Command command);
     void start_next();
     void collect_background();
@@ -113,10 +114,15 @@ public:
     void set_panel(const velto_ui::layout::Rect& area, float height);
     void activate_slot(std::size_t slot);
     void begin_replace_scale(std::size_t slot);
+    // The panel's clear and move requests, carried out after drawing.
+    void clear_slot(std::size_t slot);
+    void move_slot(std::size_t from, std::size_t to);
 
     // --- Library area tabs and library browser (browser_tabs.cpp, library_browser.cpp) ---
     void browser_tabs();
     void follow_active_scale();
+    // Opens the Library and reveals the entry on show (or the active slot's source).
+    void open_library();
     void library_panel(const velto_ui::layout::Rect& area, float height);
     std::vector<const library::Entry*> filtered_scales(const library::Library& from) const;
     void choose_library_scale(const std::string& id);
@@ -150,6 +156,7 @@ public:
     std::string folder_text;
     std::deque<Command> commands;
     std::unique_ptr<Job> job;
+    Worker worker; // how background tasks run and start their threads (tests replace it)
     std::string category_filter = "All categories";
     std::optional<ScaleEdit> draft; // the scale editor's state; absent while it is closed
     std::optional<std::string> library_selection;
