@@ -1,10 +1,9 @@
-// The .tun writer. [Exact Tuning] values are the shortest decimals that read back as the same double,
-// so reading the file again gives the same frequencies to the last few bits.
+// The .tun writer: whole cents for readers of [Tuning], and [Exact Tuning] to a ten-billionth of a cent.
 
 #include "velto_tuning/tun.hpp"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace velto_tuning::tun {
 
@@ -22,10 +21,15 @@ std::string plain_text(std::string_view text) {
     return out;
 }
 
-void append_fixed(std::string& out, double value) {
-    char buffer[512];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    out.append(buffer, result.ptr);
+// Ten decimals of a cent (a few parts in 1e14 of a frequency) keep equal steps readable: 700 rather
+// than 700.0000000000015.
+void append_cents(std::string& out, double cents) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.10f", cents);
+    std::string_view text(buffer);
+    while (text.back() == '0') text.remove_suffix(1);
+    if (text.back() == '.') text.remove_suffix(1);
+    out += text == "-0" ? "0" : text;
 }
 
 } // namespace
@@ -52,7 +56,7 @@ std::string write(std::string_view name, const std::array<double, NOTE_COUNT>& f
     out += "\r\n[Exact Tuning]\r\nBaseFreq = 8.1757989156437073336\r\n";
     for (std::size_t n = 0; n < NOTE_COUNT; ++n) {
         out += "note " + std::to_string(n) + " = ";
-        append_fixed(out, cents[n]);
+        append_cents(out, cents[n]);
         out += "\r\n";
     }
     out += "\r\n[Scale End]\r\n";

@@ -28,7 +28,7 @@ struct Tuning {
 std::expected<Tuning, std::string> read(std::string_view text, std::string_view file_name);
 
 // A file every reader accepts: [Scale Begin], [Info] Name, [Tuning] in whole cents for old readers, and
-// [Exact Tuning] with every note exact to the last bit of a double.
+// [Exact Tuning] with every note to 1e-10 cents.
 std::string write(std::string_view name, const std::array<double, NOTE_COUNT>& frequencies);
 
 } // namespace velto_tuning::tun
