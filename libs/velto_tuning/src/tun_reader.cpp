@@ -23,11 +23,13 @@ struct NoteTable {
     bool present = false;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
+// White space at both ends; beyond ASCII, decoded only when a non-ASCII byte is at an end.
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    const auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && ascii_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
+    if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80))
+        return text;
     return utf8::trim(text);
 }
 
