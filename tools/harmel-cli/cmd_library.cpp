@@ -1,6 +1,7 @@
 // harmel-cli library list|search|load|import: the plug-in's scale library (factory collection plus the
 // user scale folder) from the command line.
 
+#include "cli_library.hpp"
 #include "command.hpp"
 #include "prepared_json.hpp"
 
@@ -47,23 +48,6 @@ Words split_folder_option(std::span<const std::string> args) {
     return words;
 }
 
-// The library with the user folder scanned: the given folder (its failure is an error) or the folder
-// of the preferences (a folder that does not exist yet leaves the factory collection alone).
-std::expected<Library, std::string> open_library(const std::optional<fs::path>& folder) {
-    Library library = Library::factory();
-    if (folder) {
-        if (auto scanned = library.rescan(*folder); !scanned) return std::unexpected(scanned.error());
-        return library;
-    }
-    auto prefs = harmel::preferences::Preferences::load_from(harmel::preferences::preferences_path());
-    fs::path configured = prefs ? prefs->folder : harmel::preferences::Preferences::defaults().folder;
-    std::error_code ec;
-    if (fs::exists(configured, ec)) {
-        if (auto scanned = library.rescan(configured); !scanned) return std::unexpected(scanned.error());
-    }
-    return library;
-}
-
 nlohmann::ordered_json entry_json(const harmel::library::Entry& entry) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["id"] = entry.id;
@@ -90,7 +74,7 @@ int run_library(std::span<const std::string> args) {
 
     if (verb == "list" || verb == "search") {
         if (verb == "list" && !words.rest.empty()) return usage();
-        auto library = open_library(words.folder);
+        auto library = harmel_cli::open_library(words.folder);
         if (!library) return print(harmel_cli::error_json(library.error()), 1);
         std::string query;
         for (const auto& word : words.rest) query += (query.empty() ? "" : " ") + word;
@@ -98,7 +82,7 @@ int run_library(std::span<const std::string> args) {
     }
     if (verb == "load") {
         if (words.rest.size() != 1) return usage();
-        auto library = open_library(words.folder);
+        auto library = harmel_cli::open_library(words.folder);
         if (!library) return print(harmel_cli::error_json(library.error()), 1);
         auto loaded = library->load_prepared(words.rest[0]);
         if (!loaded) return print(harmel_cli::error_json(loaded.error()), 1);
@@ -121,10 +105,10 @@ int run_library(std::span<const std::string> args) {
 
 HARMEL_CLI_COMMAND("library", "library list|search|load|import ...",
                     "library list [--folder DIR]: every entry as [{\"id\",\"name\",\"category\"[,\"scl_path\",\n"
-                    "\"kbm_path\"]}] (factory entries first, then the .scl files below the folder).\n"
+                    "\"kbm_path\"]}] (factory entries first, then the .scl and .tun files below the folder).\n"
                     "library search [--folder DIR] QUERY...: the entries containing every word, same form.\n"
                     "library load ID [--folder DIR]: loads an entry and prints it like `prepare`.\n"
-                    "library import FILE --folder DIR: copies a .scl (and its .kbm) into the folder;\n"
+                    "library import FILE --folder DIR: copies a .scl (and its .kbm) or a .tun file into the folder;\n"
                     "prints {\"ok\":true,\"id\":\"user:...\"} or {\"ok\":false,\"error\":\"...\"}.\n"
                     "Without --folder the user scale folder of preferences.json is used.",
                     run_library);

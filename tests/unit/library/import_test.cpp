@@ -54,7 +54,7 @@ TEST(Import, RefusesWithoutWriting) {
 
     auto not_scl = f.library.import(f.picked / "scale.txt", f.folder);
     ASSERT_FALSE(not_scl);
-    EXPECT_EQ(not_scl.error(), "Choose a .scl file");
+    EXPECT_EQ(not_scl.error(), "Choose a .scl or .tun file");
     auto missing = f.library.import(f.picked / "absent.scl", f.folder);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");

@@ -1,10 +1,12 @@
-// Library::import: brings a chosen .scl file (and its .kbm companion) into the user scale folder.
+// Library::import: brings a chosen .scl file (and its .kbm companion) or .tun file into the user scale
+// folder.
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <harmel_core/interchange.hpp>
 #include <velto_plugin/user_storage.hpp>
 
 #include "library/library.hpp"
@@ -17,13 +19,13 @@ namespace us = velto_plugin::user_storage;
 
 namespace {
 
-bool extension_is_scl(const fs::path& path) {
+bool extension_is(const fs::path& path, std::string_view wanted) {
     std::string ext = path.extension().string();
-    if (ext.size() != 4) return false;
-    for (std::size_t i = 1; i < 4; ++i) {
+    if (ext.size() != wanted.size() + 1) return false;
+    for (std::size_t i = 1; i < ext.size(); ++i) {
         char c = ext[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != "scl"[i - 1]) return false;
+        if (c != wanted[i - 1]) return false;
     }
     return true;
 }
@@ -56,7 +58,8 @@ std::expected<int, std::string> create_exclusive(const fs::path& path, std::stri
 } // namespace
 
 std::expected<std::string, std::string> Library::import(const fs::path& source, const fs::path& folder) {
-    if (!extension_is_scl(source)) return std::unexpected(std::string("Choose a .scl file"));
+    const bool tun = extension_is(source, "tun");
+    if (!tun && !extension_is(source, "scl")) return std::unexpected(std::string("Choose a .scl or .tun file"));
     if (auto made = us::create_dir_all(folder); !made) return std::unexpected(made.error());
 
     std::error_code ec;
@@ -67,6 +70,7 @@ std::expected<std::string, std::string> Library::import(const fs::path& source, 
 
     std::optional<fs::path> companion;
     for (const char* ext : {".kbm", ".KBM"}) {
+        if (tun) break; // a .tun file holds its whole tuning
         fs::path candidate = canonical_source;
         candidate.replace_extension(ext);
         struct stat info {};
@@ -86,19 +90,26 @@ std::expected<std::string, std::string> Library::import(const fs::path& source, 
         kbm_text = std::move(*text);
     }
 
-    harmel_core::Preset preset;
-    preset.display_name = stem;
-    preset.scl_text = *scl_text;
-    preset.kbm_text = kbm_text;
-    if (auto prepared = preset.prepare(); !prepared) return std::unexpected(prepared.error());
+    if (tun) {
+        auto preset = harmel_core::interchange::preset_from_tun(*scl_text, lossy_utf8(canonical_source.filename().native()));
+        if (!preset) return std::unexpected(preset.error());
+        if (auto prepared = preset->prepare(); !prepared)
+            return std::unexpected(tun_preparation_error(canonical_source, prepared.error()));
+    } else {
+        harmel_core::Preset preset;
+        preset.display_name = stem;
+        preset.scl_text = *scl_text;
+        preset.kbm_text = kbm_text;
+        if (auto prepared = preset.prepare(); !prepared) return std::unexpected(prepared.error());
+    }
 
     fs::path candidate = root / canonical_source.filename();
     if (candidate != canonical_source) {
         for (std::uint64_t n = 1;; ++n) {
             fs::path mapping = candidate;
             mapping.replace_extension(".kbm");
-            if (!taken(candidate) && !taken(mapping)) break;
-            candidate = root / (stem + "-" + std::to_string(n) + ".scl");
+            if (!taken(candidate) && (tun || !taken(mapping))) break;
+            candidate = root / (stem + "-" + std::to_string(n) + (tun ? ".tun" : ".scl"));
         }
         auto scl_fd = create_exclusive(candidate, *scl_text);
         if (!scl_fd) return std::unexpected(scl_fd.error());

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <harmel_core/interchange.hpp>
 #include <velto_plugin/user_storage.hpp>
 
 #include "library/factory.hpp"
@@ -148,12 +149,14 @@ std::expected<void, std::string> Library::rescan(const fs::path& folder) {
         if (entry.is_factory()) next.push_back(entry);
     }
     for (const auto& file : files) {
-        if (!has_extension(file, "scl")) continue;
+        const bool tun = has_extension(file, "tun");
+        if (!tun && !has_extension(file, "scl")) continue;
         Entry entry;
         auto scl_stamp = stamp_of(file);
         if (!scl_stamp) return std::unexpected(scl_stamp.error());
         entry.stamps.push_back(*scl_stamp);
-        if (auto it = mappings.find(without_extension(file)); it != mappings.end()) {
+        // A .tun file holds its whole tuning; a .kbm beside it belongs to a .scl file of the same name.
+        if (auto it = mappings.find(without_extension(file)); !tun && it != mappings.end()) {
             auto kbm_stamp = stamp_of(*it->second);
             if (!kbm_stamp) return std::unexpected(kbm_stamp.error());
             entry.stamps.push_back(*kbm_stamp);
@@ -249,6 +252,7 @@ LoadOutcome Library::load_prepared(std::string_view id) const {
 
     auto build = [&]() -> LoadOutcome {
         if (entry->is_factory()) return harmel_core::ValidatedScale::create(*entry->preset);
+        if (has_extension(*entry->scl_path, "tun")) return load_tun(*entry);
         auto scl = read_text(*entry->scl_path);
         if (!scl) return std::unexpected(scl.error());
         std::optional<std::string> kbm;
@@ -272,6 +276,29 @@ LoadOutcome Library::load_prepared(std::string_view id) const {
     std::lock_guard lock(cache_mutex_);
     load_cache_.insert_or_assign(entry->id, outcome);
     return outcome;
+}
+
+std::expected<harmel_core::Preset, std::string> read_tun(const fs::path& path) {
+    auto text = read_text(path);
+    if (!text) return std::unexpected(text.error());
+    return harmel_core::interchange::preset_from_tun(*text, lossy_utf8(path.filename().native()));
+}
+
+std::string tun_preparation_error(const fs::path& path, const std::string& error) {
+    // The file reads well but Harmel cannot publish its notes (a range beyond its limits).
+    return lossy_utf8(path.filename().native()) + ": " + error;
+}
+
+LoadOutcome Library::load_tun(const Entry& entry) const {
+    auto preset = read_tun(*entry.scl_path);
+    if (!preset) return std::unexpected(preset.error());
+    preset->description = description_line(preset->scl_text);
+    preset->category = entry.category;
+    preset->source = lossy_utf8(entry.scl_path->native());
+    preset->source_id = entry.id;
+    auto scale = harmel_core::ValidatedScale::create(std::move(*preset));
+    if (!scale) return std::unexpected(tun_preparation_error(*entry.scl_path, scale.error()));
+    return scale;
 }
 
 std::optional<std::string> Library::cached_error(std::string_view id) const {

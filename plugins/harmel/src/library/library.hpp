@@ -1,6 +1,6 @@
 #pragma once
 // The scale catalogue of the browser: the factory collection followed by the user's .scl files (with
-// paired .kbm files) found below the user scale folder. Entries are listed and searched without
+// paired .kbm files) and .tun files found below the user scale folder. Entries are listed and searched without
 // touching the disk; a scale is read and validated on first load and the outcome is cached per file
 // version.
 //
@@ -36,14 +36,14 @@ struct FileStamp {
 };
 
 struct Entry {
-    std::string id;       // "factory:<slug>" or "user:<.scl path>"
+    std::string id;       // "factory:<slug>" or "user:<.scl or .tun path>"
     std::string name;
     std::string category; // "Factory/<category>", "User" or "User/<sub-folder>"
     std::string description;
     std::vector<std::string> tags;
     std::vector<std::string> aliases;
     std::vector<FileStamp> stamps; // user entries: the .scl, then the .kbm if paired
-    std::optional<std::filesystem::path> scl_path; // absent exactly for factory entries
+    std::optional<std::filesystem::path> scl_path; // the .scl or .tun file; absent exactly for factory entries
     std::optional<std::filesystem::path> kbm_path;
     std::optional<harmel_core::Preset> preset; // factory entries only
 
@@ -68,8 +68,8 @@ public:
     // Rebuilds the user entries from `folder`. On error the library is unchanged. Exclusive access.
     std::expected<void, std::string> rescan(const std::filesystem::path& folder);
 
-    // Copies `source` (a .scl file, with its .kbm companion) into `folder` under a free name and
-    // rescans; returns the new entry's id. Nothing is written unless the scale validates.
+    // Copies `source` (a .scl file with its .kbm companion, or a .tun file) into `folder` under a free
+    // name and rescans; returns the new entry's id. Nothing is written unless the scale validates.
     std::expected<std::string, std::string> import(const std::filesystem::path& source,
                                                    const std::filesystem::path& folder);
 
@@ -85,6 +85,7 @@ public:
 
 private:
     const Entry* find(std::string_view id) const;
+    LoadOutcome load_tun(const Entry& entry) const;
 
     std::vector<Entry> entries_;
     mutable std::mutex cache_mutex_;
@@ -93,6 +94,11 @@ private:
 
 // Exclusive access to a shared library: copies it first when another holder exists.
 Library& make_exclusive(std::shared_ptr<const Library>& library);
+
+// Reads a .tun file into a preset (not yet validated; errors name the file).
+std::expected<harmel_core::Preset, std::string> read_tun(const std::filesystem::path& path);
+// The text of a .tun preset that failed to prepare, naming the file.
+std::string tun_preparation_error(const std::filesystem::path& path, const std::string& error);
 
 // Reads a tuning file as UTF-8 text of at most 1 MiB.
 std::expected<std::string, std::string> read_text(const std::filesystem::path& path);

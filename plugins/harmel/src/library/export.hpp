@@ -1,0 +1,21 @@
+#pragma once
+// Export of any scale for synthesizers that do not speak MTS-ESP: a .scl file with its .kbm beside it,
+// or a .tun file. Each file is replaced atomically.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <harmel_core/tuning.hpp>
+
+namespace harmel::library {
+
+inline constexpr const char* EXPORT_EXTENSION_ERROR = "Choose a file name ending in .scl or .tun";
+
+// Writes the scale to `path`: for a .scl path the scale text there and its mapping as .kbm beside it,
+// for a .tun path all 128 notes. Returns the files written, in the order written.
+std::expected<std::vector<std::filesystem::path>, std::string> export_scale(const harmel_core::ValidatedScale& scale,
+                                                                           const std::filesystem::path& path);
+
+} // namespace harmel::library
