@@ -51,8 +51,8 @@ protected:
 };
 
 constexpr const char* ZENITY_ARGS =
-    "--file-selection\n--title=Velto Harmel \xE2\x80\x94 Add Scale\n--file-filter=Scala scales | *.scl *.SCL\n";
-constexpr const char* KDIALOG_ARGS = "--getopenfilename\n.\n*.scl *.SCL|Scala scales\n";
+    "--file-selection\n--title=Velto Harmel \xE2\x80\x94 Add Scale\n--file-filter=Scala scales and AnaMark tunings | *.scl *.SCL *.tun *.TUN\n";
+constexpr const char* KDIALOG_ARGS = "--getopenfilename\n.\n*.scl *.SCL *.tun *.TUN|Scala scales and AnaMark tunings\n";
 
 TEST_F(FakeChoosers, ZenityOutcomes) {
     struct Case {

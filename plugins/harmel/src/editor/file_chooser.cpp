@@ -113,9 +113,9 @@ std::expected<std::optional<std::filesystem::path>, std::string> choose_scale_fi
     std::optional<ChildExit> child =
         run_child("zenity",
                   {"--file-selection", "--title=Velto Harmel \xE2\x80\x94 Add Scale",
-                   "--file-filter=Scala scales | *.scl *.SCL"},
+                   "--file-filter=Scala scales and AnaMark tunings | *.scl *.SCL *.tun *.TUN"},
                   control);
-    if (!child) child = run_child("kdialog", {"--getopenfilename", ".", "*.scl *.SCL|Scala scales"}, control);
+    if (!child) child = run_child("kdialog", {"--getopenfilename", ".", "*.scl *.SCL *.tun *.TUN|Scala scales and AnaMark tunings"}, control);
     if (!child) return std::unexpected(std::string(DIALOG_UNAVAILABLE));
     if (child->signalled || (child->status != 0 && child->status != 1)) {
         return std::unexpected(std::string(DIALOG_FAILED));

@@ -16,9 +16,9 @@
 namespace harmel::editor {
 
 inline constexpr const char* DIALOG_UNAVAILABLE =
-    "File dialog unavailable. Copy .scl and matching .kbm files into the displayed User Scale Folder, then Rescan.";
+    "File dialog unavailable. Copy .scl (with matching .kbm) or .tun files into the displayed User Scale Folder, then Rescan.";
 inline constexpr const char* DIALOG_FAILED =
-    "File dialog failed. Copy .scl and matching .kbm files into the User Scale Folder, then Rescan.";
+    "File dialog failed. Copy .scl (with matching .kbm) or .tun files into the User Scale Folder, then Rescan.";
 
 // Lets another thread end a chooser that is running (or about to run).
 class ChooserControl {
