@@ -217,6 +217,8 @@ Json vst3_params(v3_edit_controller** controller) {
     for (int32_t i = 0, n = v3_cpp_obj(controller)->get_parameter_count(controller); i < n; ++i) {
         v3_param_info info{};
         if (v3_cpp_obj(controller)->get_parameter_info(controller, i, &info) != V3_OK) continue;
+        // Hidden parameters are host plumbing (MIDI controllers), not the plug-in's own.
+        if (info.flags & V3_PARAM_IS_HIDDEN) continue;
         Json param = Json::object();
         param["id"] = info.param_id;
         param["title"] = from_utf16(info.title, 128);
