@@ -11,8 +11,8 @@ bash scripts/install.sh
 cli=build/default/tools/harmel-cli/harmel-cli
 example=tools/harmel-cli/examples/meantone-quarter-comma.scl
 echo
-echo "harmel-cli prepare $example"
-"$cli" prepare "$example"
+echo "harmel-cli prepare --table $example"
+"$cli" prepare --table "$example"
 echo
 echo "harmel-cli inspect $HOME/.clap/Harmel.clap"
 "$cli" inspect "$HOME/.clap/Harmel.clap" || true

@@ -33,31 +33,37 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Ubuntu Regular font, embedded into the editor at build time.
+# The Ubuntu Regular font, embedded into the editor at build time, and its licence, shipped with every
+# release archive. Both come from the same pinned npm package and are checked against pinned sha256 sums.
 FONT_PACKAGE="ubuntu-fontface"
 FONT_VERSION="0.1.13"
-FONT_SHA256="$(cat "$ROOT/scripts/font.sha256")"
 FONT_DIR="$ROOT/third_party/fonts"
 FONT_FILE="$FONT_DIR/Ubuntu-R.ttf"
+LICENCE_FILE="$FONT_DIR/UBUNTU-FONT-LICENCE.txt"
+FONT_SHA256="$(cat "$ROOT/scripts/font.sha256")"
+LICENCE_SHA256="$(cat "$ROOT/scripts/font-licence.sha256")"
 
-font_ok() {
-  [ -f "$FONT_FILE" ] && echo "$FONT_SHA256  $FONT_FILE" | sha256sum -c --quiet - >/dev/null 2>&1
+file_ok() { # file sha256
+  [ -f "$1" ] && echo "$2  $1" | sha256sum -c --quiet - >/dev/null 2>&1
 }
 
-if ! font_ok; then
+if ! file_ok "$FONT_FILE" "$FONT_SHA256" || ! file_ok "$LICENCE_FILE" "$LICENCE_SHA256"; then
   echo "setup: fetching $FONT_PACKAGE@$FONT_VERSION"
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' EXIT
   (cd "$tmp" && npm pack --silent "$FONT_PACKAGE@$FONT_VERSION" >/dev/null)
   tar -xzf "$tmp"/*.tgz -C "$tmp"
-  found="$tmp/package/fonts/original-pack/Ubuntu-R.ttf"
-  if [ ! -f "$found" ]; then echo "setup: Ubuntu-R.ttf not found in $FONT_PACKAGE@$FONT_VERSION" >&2; exit 1; fi
   mkdir -p "$FONT_DIR"
-  cp "$found" "$FONT_FILE"
-  if ! font_ok; then
-    echo "setup: checksum mismatch for $FONT_FILE (expected $FONT_SHA256)" >&2
-    rm -f "$FONT_FILE"
-    exit 1
-  fi
+  for pair in "Ubuntu-R.ttf:$FONT_FILE:$FONT_SHA256" "LICENCE.txt:$LICENCE_FILE:$LICENCE_SHA256"; do
+    IFS=: read -r name target sum <<<"$pair"
+    found="$tmp/package/fonts/original-pack/$name"
+    if [ ! -f "$found" ]; then echo "setup: $name not found in $FONT_PACKAGE@$FONT_VERSION" >&2; exit 1; fi
+    cp "$found" "$target"
+    if ! file_ok "$target" "$sum"; then
+      echo "setup: checksum mismatch for $target (expected $sum)" >&2
+      rm -f "$target"
+      exit 1
+    fi
+  done
 fi
 echo "setup: ready"

@@ -2,6 +2,7 @@
 // and a VST3 host see: identity, ports, latency and parameters with their default texts.
 
 #include "command.hpp"
+#include "module_info.hpp"
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -17,7 +18,10 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -217,6 +221,8 @@ Json vst3_params(v3_edit_controller** controller) {
     for (int32_t i = 0, n = v3_cpp_obj(controller)->get_parameter_count(controller); i < n; ++i) {
         v3_param_info info{};
         if (v3_cpp_obj(controller)->get_parameter_info(controller, i, &info) != V3_OK) continue;
+        // Hidden parameters are host plumbing (MIDI controllers), not the plug-in's own.
+        if (info.flags & V3_PARAM_IS_HIDDEN) continue;
         Json param = Json::object();
         param["id"] = info.param_id;
         param["title"] = from_utf16(info.title, 128);
@@ -323,9 +329,13 @@ Json inspect_vst3(void* (*get_factory)()) {
     return out;
 }
 
-int run_inspect(std::span<const std::string> args) {
+int run_inspect(std::span<const std::string> all_args) {
+    std::vector<std::string> args(all_args.begin(), all_args.end());
+    const auto flag = std::ranges::find(args, "--moduleinfo");
+    const bool moduleinfo = flag != args.end();
+    if (moduleinfo) args.erase(flag);
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: harmel-cli inspect PLUGIN_FILE\n");
+        std::fprintf(stderr, "usage: harmel-cli inspect [--moduleinfo] PLUGIN_FILE\n");
         return 2;
     }
     const std::string& path = args[0];
@@ -359,17 +369,28 @@ int run_inspect(std::span<const std::string> args) {
             if (module_exit) module_exit();
         }
     }
-    std::printf("%s\n", dump(out).c_str());
-    std::fflush(stdout);
     dlclose(handle);
+    if (moduleinfo) {
+        if (!out["vst3"].is_object() || out["vst3"].contains("error")) {
+            print_error("no VST3 module in " + path);
+            return 1;
+        }
+        // The bundle's name: the binary inside Name.vst3/Contents/<arch>/ is Name.so.
+        const std::string stem = std::filesystem::path(path).stem().string();
+        std::printf("%s\n", harmel_cli::module_info(out["vst3"], stem).dump(2).c_str());
+    } else {
+        std::printf("%s\n", dump(out).c_str());
+    }
+    std::fflush(stdout);
     return 0;
 }
 
 } // namespace
 
-HARMEL_CLI_COMMAND("inspect", "inspect PLUGIN_FILE",
+HARMEL_CLI_COMMAND("inspect", "inspect [--moduleinfo] PLUGIN_FILE",
                     "Load a plug-in binary as a host does and print what CLAP and VST3 hosts see:\n"
                     "{\"ok\":true,\"file\":...,\"clap\":{\"version\",\"plugins\":[identity, ports, latency, params]},\n"
                     "\"vst3\":{\"factory\",\"classes\":[identity, buses, latency, params]}} (null where absent);\n"
-                    "{\"ok\":false,\"error\":\"...\"} (exit 1) when the file cannot be loaded.",
+                    "{\"ok\":false,\"error\":\"...\"} (exit 1) when the file cannot be loaded.\n"
+                    "--moduleinfo prints the VST3 bundle's Contents/Resources/moduleinfo.json instead.",
                     run_inspect);

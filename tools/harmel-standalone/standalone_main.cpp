@@ -55,7 +55,8 @@ int lost_display(Display*) {
 void usage() {
     std::fprintf(stderr,
                  "usage: harmel-standalone [--plugin PATH] [--state FILE]\n"
-                 "  --plugin PATH  the Harmel plug-in binary (default: ~/.clap/Harmel.clap, then the build's)\n"
+                 "  --plugin PATH  the Harmel plug-in binary (default: ~/.clap/Harmel.clap,\n"
+                 "                 then /usr/lib/clap/Harmel.clap, then the build's)\n"
                  "  --state FILE   where the plug-in state is kept (default: %s)\n",
                  clap_standalone::default_state_path().c_str());
 }
@@ -64,6 +65,7 @@ std::string find_plugin() {
     std::vector<std::string> candidates;
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
         candidates.push_back(std::string(home) + "/.clap/Harmel.clap");
+    candidates.emplace_back("/usr/lib/clap/Harmel.clap"); // the release archive's system-wide install
     candidates.emplace_back(HARMEL_DEFAULT_PLUGIN_PATH);
     for (const auto& c : candidates) {
         if (c.empty()) continue;

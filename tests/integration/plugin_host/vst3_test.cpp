@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <cmath>
 #include <thread>
 
@@ -119,7 +121,7 @@ TEST_F(Vst3Fixture, OneObjectIsComponentProcessorAndController) {
     EXPECT_EQ(v3_cpp_obj(processor)->get_latency_samples(processor), 0u);
 
     // Parameters and their texts.
-    ASSERT_EQ(v3_cpp_obj(controller)->get_parameter_count(controller), 5);
+    ASSERT_GT(v3_cpp_obj(controller)->get_parameter_count(controller), 5); // the rest: MIDI controllers
     std::vector<v3_param_id> ids;
     const char* names[] = {"Set position", "Morph Time", "Reference Frequency", "Transpose", "MTS Master Enabled"};
     const char* units[] = {"", " ms", " Hz", " st", ""};
@@ -226,5 +228,162 @@ TEST_F(Vst3Fixture, OneObjectIsComponentProcessorAndController) {
     v3_cpp_obj_unref(processor);
     v3_cpp_obj_unref(controller);
     EXPECT_EQ(v3_cpp_obj_terminate(component), V3_OK);
+    v3_cpp_obj_unref(component);
+}
+
+// Hosts and conformance checkers look up every id that the MIDI mapping returns in the parameter list.
+TEST_F(Vst3Fixture, EveryMidiMappingIdIsAHiddenParameterOfTheController) {
+    auto** component = create<v3_component>(v3_component_iid);
+    ASSERT_NE(component, nullptr);
+    ASSERT_EQ(v3_cpp_obj_initialize(component, nullptr), V3_OK);
+    v3_edit_controller** controller = nullptr;
+    v3_midi_mapping** mapping = nullptr;
+    ASSERT_EQ(v3_cpp_obj_query_interface(component, v3_edit_controller_iid, &controller), V3_OK);
+    ASSERT_EQ(v3_cpp_obj_query_interface(component, v3_midi_mapping_iid, &mapping), V3_OK);
+
+    std::map<v3_param_id, v3_param_info> listed;
+    std::vector<int32_t> visible;
+    const int32_t count = v3_cpp_obj(controller)->get_parameter_count(controller);
+    for (int32_t i = 0; i < count; ++i) {
+        v3_param_info info{};
+        ASSERT_EQ(v3_cpp_obj(controller)->get_parameter_info(controller, i, &info), V3_OK) << i;
+        EXPECT_TRUE(listed.emplace(info.param_id, info).second) << "duplicate id at index " << i;
+        if (!(info.flags & V3_PARAM_IS_HIDDEN)) visible.push_back(i);
+        EXPECT_FALSE(utf8(info.title).empty()) << i;
+        EXPECT_GE(info.step_count, 0);
+        EXPECT_GE(info.default_normalised_value, 0.0);
+        EXPECT_LE(info.default_normalised_value, 1.0);
+    }
+    v3_param_info past{};
+    EXPECT_EQ(v3_cpp_obj(controller)->get_parameter_info(controller, count, &past), V3_INVALID_ARG);
+    // The five real parameters keep indices 0..4 and are the only visible ones.
+    EXPECT_EQ(visible, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    v3_param_info first{};
+    ASSERT_EQ(v3_cpp_obj(controller)->get_parameter_info(controller, 0, &first), V3_OK);
+    EXPECT_EQ(utf8(first.title), "Set position");
+
+    std::set<v3_param_id> mapped;
+    for (int16_t channel = 0; channel < 16; ++channel) {
+        for (int16_t cc = 0; cc < 130; ++cc) {
+            v3_param_id id = 0;
+            ASSERT_EQ(v3_cpp_obj(mapping)->get_midi_controller_assignment(mapping, 0, channel, cc, &id), V3_OK);
+            EXPECT_TRUE(mapped.insert(id).second) << "channel " << channel << " cc " << cc;
+            const auto it = listed.find(id);
+            ASSERT_NE(it, listed.end()) << "channel " << channel << " cc " << cc;
+            EXPECT_TRUE(it->second.flags & V3_PARAM_IS_HIDDEN);
+            EXPECT_FALSE(it->second.flags & V3_PARAM_CAN_AUTOMATE);
+            const double value = cc == 129 ? 0.25 : 64.0 / 127.0;
+            ASSERT_EQ(v3_cpp_obj(controller)->set_parameter_normalised(controller, id, value), V3_OK);
+            EXPECT_DOUBLE_EQ(v3_cpp_obj(controller)->get_parameter_normalised(controller, id), value);
+            v3_str_128 text{};
+            ASSERT_EQ(v3_cpp_obj(controller)->get_parameter_string_for_value(controller, id, value, text), V3_OK);
+            double back = -1;
+            ASSERT_EQ(v3_cpp_obj(controller)->get_parameter_value_for_string(controller, id, text, &back), V3_OK);
+            EXPECT_NEAR(back, value, cc == 129 ? 1.0 / 16383 : 1e-12) << utf8(text);
+        }
+        v3_param_id none = 0;
+        EXPECT_NE(v3_cpp_obj(mapping)->get_midi_controller_assignment(mapping, 0, channel, 130, &none), V3_OK);
+        EXPECT_NE(v3_cpp_obj(mapping)->get_midi_controller_assignment(mapping, 1, channel, 7, &none), V3_OK);
+    }
+    // Every hidden parameter is one that the mapping names.
+    EXPECT_EQ(mapped.size() + visible.size(), listed.size());
+
+    struct TitleCase {
+        int16_t channel, cc;
+        const char* title;
+        double normalized;
+        const char* text;
+    };
+    const TitleCase titles[] = {
+        {0, 7, "MIDI CC 7 [1]", 1.0, "127"},
+        {15, 0, "MIDI CC 0 [16]", 0.0, "0"},
+        {2, 128, "Channel Pressure [3]", 64.0 / 127.0, "64"},
+        {3, 129, "Pitch Bend [4]", 8192.0 / 16383.0, "8192"},
+    };
+    for (const TitleCase& c : titles) {
+        v3_param_id id = 0;
+        ASSERT_EQ(v3_cpp_obj(mapping)->get_midi_controller_assignment(mapping, 0, c.channel, c.cc, &id), V3_OK);
+        EXPECT_EQ(utf8(listed.at(id).title), c.title);
+        v3_str_128 text{};
+        ASSERT_EQ(v3_cpp_obj(controller)->get_parameter_string_for_value(controller, id, c.normalized, text), V3_OK);
+        EXPECT_EQ(utf8(text), c.text) << c.title;
+    }
+    v3_param_id cc7 = 0;
+    ASSERT_EQ(v3_cpp_obj(mapping)->get_midi_controller_assignment(mapping, 0, 0, 7, &cc7), V3_OK);
+    int16_t too_big[] = {'1', '2', '8', 0};
+    double out = -1;
+    EXPECT_NE(v3_cpp_obj(controller)->get_parameter_value_for_string(controller, cc7, too_big, &out), V3_OK);
+
+    v3_cpp_obj_unref(mapping);
+    v3_cpp_obj_unref(controller);
+    EXPECT_EQ(v3_cpp_obj_terminate(component), V3_OK);
+    v3_cpp_obj_unref(component);
+}
+
+// Controller changes become MIDI controller events of the same block, merged into the notes by time.
+TEST_F(Vst3Fixture, ControllerChangesLeaveAsMidiEventsInTimeOrder) {
+    auto** component = create<v3_component>(v3_component_iid);
+    ASSERT_NE(component, nullptr);
+    v3_audio_processor** processor = nullptr;
+    v3_edit_controller** controller = nullptr;
+    v3_midi_mapping** mapping = nullptr;
+    ASSERT_EQ(v3_cpp_obj_query_interface(component, v3_audio_processor_iid, &processor), V3_OK);
+    ASSERT_EQ(v3_cpp_obj_query_interface(component, v3_edit_controller_iid, &controller), V3_OK);
+    ASSERT_EQ(v3_cpp_obj_query_interface(component, v3_midi_mapping_iid, &mapping), V3_OK);
+    v3_param_id modwheel = 0, bend = 0;
+    ASSERT_EQ(v3_cpp_obj(mapping)->get_midi_controller_assignment(mapping, 0, 5, 1, &modwheel), V3_OK);
+    ASSERT_EQ(v3_cpp_obj(mapping)->get_midi_controller_assignment(mapping, 0, 5, 129, &bend), V3_OK);
+
+    EventList in, out;
+    v3_event on{};
+    on.type = V3_EVENT_NOTE_ON;
+    on.sample_offset = 10;
+    on.note_on.channel = 5;
+    on.note_on.pitch = 64;
+    v3_event off = on;
+    off.type = V3_EVENT_NOTE_OFF;
+    off.sample_offset = 50;
+    in.events = {on, off};
+    ParamChanges changes;
+    changes.queues.emplace_back(modwheel, std::vector<std::pair<int32_t, double>>{{0, 0.0}, {30, 0.5}, {60, 1.0}});
+    changes.queues.emplace_back(bend, std::vector<std::pair<int32_t, double>>{{20, 1.0}});
+    v3_process_data data{};
+    data.symbolic_sample_size = V3_SAMPLE_32;
+    data.nframes = 64;
+    data.input_params = changes.get();
+    data.input_events = in.get();
+    data.output_events = out.get();
+    ASSERT_EQ(v3_cpp_obj(processor)->process(processor, &data), V3_OK);
+
+    struct Seen {
+        uint32_t type;
+        int32_t offset;
+        int value;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const v3_event& e : out.events) {
+        const bool cc = e.type == V3_EVENT_LEGACY_MIDI_CC_OUT;
+        if (cc) {
+            EXPECT_EQ(e.midi_cc_out.channel, 5);
+        }
+        const int value = !cc ? e.note_on.pitch
+                          : e.midi_cc_out.cc_number == 129 ? (e.midi_cc_out.value | (e.midi_cc_out.value2 << 7))
+                                                           : e.midi_cc_out.value;
+        seen.push_back({e.type, e.sample_offset, value});
+    }
+    const std::vector<Seen> expected = {
+        {V3_EVENT_LEGACY_MIDI_CC_OUT, 0, 0},     {V3_EVENT_NOTE_ON, 10, 64},
+        {V3_EVENT_LEGACY_MIDI_CC_OUT, 20, 16383}, {V3_EVENT_LEGACY_MIDI_CC_OUT, 30, 64},
+        {V3_EVENT_NOTE_OFF, 50, 64},             {V3_EVENT_LEGACY_MIDI_CC_OUT, 60, 127},
+    };
+    EXPECT_EQ(seen, expected);
+    // The controller reports the last value the block carried.
+    EXPECT_DOUBLE_EQ(v3_cpp_obj(controller)->get_parameter_normalised(controller, modwheel), 1.0);
+    EXPECT_DOUBLE_EQ(v3_cpp_obj(controller)->get_parameter_normalised(controller, bend), 1.0);
+
+    v3_cpp_obj_unref(mapping);
+    v3_cpp_obj_unref(controller);
+    v3_cpp_obj_unref(processor);
     v3_cpp_obj_unref(component);
 }

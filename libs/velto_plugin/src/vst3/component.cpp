@@ -117,15 +117,15 @@ void insert_in_order(std::vector<v3_event>& events, const v3_event& e) {
 
 // A MIDI controller parameter change as the MIDI event it stands for.
 v3_event controller_event(v3_param_id id, int32_t offset, double value) {
-    const auto index = static_cast<int32_t>(id - MIDI_PARAM_BASE);
+    const int32_t index = midi_index(id);
     v3_event e{};
     e.bus_index = 0;
     e.sample_offset = offset;
     e.type = V3_EVENT_LEGACY_MIDI_CC_OUT;
-    e.midi_cc_out.channel = static_cast<int8_t>(index / MIDI_CONTROLLERS);
-    e.midi_cc_out.cc_number = static_cast<uint8_t>(index % MIDI_CONTROLLERS);
+    e.midi_cc_out.channel = static_cast<int8_t>(midi_channel(index));
+    e.midi_cc_out.cc_number = static_cast<uint8_t>(midi_controller(index));
     value = std::clamp(value, 0.0, 1.0);
-    if (e.midi_cc_out.cc_number == 129) { // pitch bend: 14 bits, LSB then MSB
+    if (e.midi_cc_out.cc_number == MIDI_PITCH_BEND) { // pitch bend: 14 bits, LSB then MSB
         const auto bend = static_cast<int32_t>(std::lround(value * 16383.0));
         e.midi_cc_out.value = static_cast<int8_t>(bend & 0x7f);
         e.midi_cc_out.value2 = static_cast<int8_t>(bend >> 7);
@@ -175,12 +175,13 @@ v3_result process(void* p, v3_process_data* data) {
                 int32_t offset = 0;
                 double value = 0.0;
                 if (v3_cpp_obj(queue)->get_point(queue, points - 1, &offset, &value) == V3_OK) param->set_normalized(value);
-            } else if (id >= MIDI_PARAM_BASE && id < MIDI_PARAM_BASE + MIDI_PARAM_COUNT) {
+            } else if (const int32_t index = midi_index(id); index >= 0) {
                 for (int32_t k = 0; k < points; ++k) {
                     int32_t offset = 0;
                     double value = 0.0;
-                    if (v3_cpp_obj(queue)->get_point(queue, k, &offset, &value) == V3_OK)
-                        insert_in_order(c->events, controller_event(id, offset, value));
+                    if (v3_cpp_obj(queue)->get_point(queue, k, &offset, &value) != V3_OK) continue;
+                    insert_in_order(c->events, controller_event(id, offset, value));
+                    c->midi_values[static_cast<std::size_t>(index)].store(std::clamp(value, 0.0, 1.0), std::memory_order_relaxed);
                 }
             }
         }
@@ -194,8 +195,8 @@ v3_result process(void* p, v3_process_data* data) {
 
 // [main]
 v3_result get_midi_controller_assignment(void*, int32_t bus, int16_t channel, int16_t cc, v3_param_id* id) {
-    if (bus != 0 || channel < 0 || channel >= 16 || cc < 0 || cc >= MIDI_CONTROLLERS || !id) return V3_FALSE;
-    *id = MIDI_PARAM_BASE + static_cast<v3_param_id>(channel * MIDI_CONTROLLERS + cc);
+    if (bus != 0 || channel < 0 || channel >= MIDI_CHANNELS || cc < 0 || cc >= MIDI_CONTROLLERS || !id) return V3_FALSE;
+    *id = midi_param_id(channel, cc);
     return V3_OK;
 }
 
@@ -228,6 +229,7 @@ Component::Component(const framework::Description& d)
       controller_slot{&controller_vtable, this}, midi_slot{&midi_vtable, this}, description(d), plugin(d.create()),
       params(plugin->params()) {
     events.reserve(8192);
+    for (int32_t i = 0; i < MIDI_PARAM_COUNT; ++i) midi_values[static_cast<std::size_t>(i)].store(midi_default(i));
 }
 
 Component::~Component() {

@@ -3,6 +3,7 @@
 // MIDI mapping, each as one interface slot of this object.
 
 #include "com.hpp"
+#include "midi_params.hpp"
 #include "velto_plugin/framework/plugin.hpp"
 
 #include <travesty/audio_processor.h>
@@ -10,18 +11,13 @@
 #include <travesty/edit_controller.h>
 #include <travesty/events.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace velto_plugin::vst3 {
-
-// MIDI controllers arrive as parameter changes on ids the host never sees in the parameter list:
-// 16 channels × (128 controllers, channel pressure, pitch bend).
-inline constexpr v3_param_id MIDI_PARAM_BASE = 0x7f000000u;
-inline constexpr int32_t MIDI_CONTROLLERS = 130;
-inline constexpr int32_t MIDI_PARAM_COUNT = 16 * MIDI_CONTROLLERS;
 
 class Component {
 public:
@@ -48,6 +44,9 @@ public:
     v3_component_handler** handler = nullptr;
     std::string last_state; // bytes of the last state applied, so the controller side does not apply it twice
     std::vector<v3_event> events; // the block's events, reserved once
+    // Last value of each MIDI controller parameter: set by the host on the main thread and by the
+    // audio thread's parameter changes, read back by the host.
+    std::array<std::atomic<double>, MIDI_PARAM_COUNT> midi_values;
 
 private:
     std::atomic<uint32_t> refcount_{1};

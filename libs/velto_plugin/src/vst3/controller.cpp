@@ -3,6 +3,7 @@
 
 #include "velto_plugin/framework/state_io.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velto_plugin::vst3 {
@@ -27,12 +28,18 @@ v3_result set_component_state(void* p, v3_bstream** stream) {
 v3_result controller_set_state(void*, v3_bstream**) { return V3_OK; }
 // [main]
 v3_result controller_get_state(void*, v3_bstream**) { return V3_OK; }
+// The plug-in's own parameters keep indices 0..n-1; the hidden MIDI controller parameters follow.
 // [main]
-int32_t get_parameter_count(void* p) { return static_cast<int32_t>(self(p)->params.size()); }
+int32_t get_parameter_count(void* p) { return static_cast<int32_t>(self(p)->params.size()) + MIDI_PARAM_COUNT; }
 // [main]
 v3_result get_parameter_info(void* p, int32_t index, v3_param_info* info) {
     Component* c = self(p);
-    if (index < 0 || static_cast<std::size_t>(index) >= c->params.size() || !info) return V3_INVALID_ARG;
+    const auto own = static_cast<int32_t>(c->params.size());
+    if (index < 0 || index >= own + MIDI_PARAM_COUNT || !info) return V3_INVALID_ARG;
+    if (index >= own) {
+        midi_param_info(index - own, *info);
+        return V3_OK;
+    }
     const framework::Parameter& param = *c->params[static_cast<std::size_t>(index)];
     std::memset(info, 0, sizeof *info);
     info->param_id = param.hash();
@@ -47,38 +54,59 @@ v3_result get_parameter_info(void* p, int32_t index, v3_param_info* info) {
 }
 // [main]
 v3_result get_parameter_string_for_value(void* p, v3_param_id id, double normalized, v3_str_128 output) {
+    if (!output) return V3_INVALID_ARG;
+    if (const int32_t midi = midi_index(id); midi >= 0) {
+        to_utf16(midi_value_text(midi, normalized), output, 128);
+        return V3_OK;
+    }
     const framework::Parameter* param = self(p)->find_param(id);
-    if (!param || !output) return V3_INVALID_ARG;
+    if (!param) return V3_INVALID_ARG;
     to_utf16(param->text_for(param->from_normalized(normalized)), output, 128);
     return V3_OK;
 }
 // [main]
 v3_result get_parameter_value_for_string(void* p, v3_param_id id, int16_t* input, double* output) {
+    if (!input || !output) return V3_INVALID_ARG;
+    if (const int32_t midi = midi_index(id); midi >= 0) {
+        const auto value = midi_value_for_text(midi, from_utf16(input, 128));
+        if (!value) return V3_FALSE;
+        *output = *value;
+        return V3_OK;
+    }
     const framework::Parameter* param = self(p)->find_param(id);
-    if (!param || !input || !output) return V3_INVALID_ARG;
+    if (!param) return V3_INVALID_ARG;
     const auto value = param->value_for(from_utf16(input, 128));
     if (!value) return V3_FALSE;
     *output = param->to_normalized(*value);
     return V3_OK;
 }
-// [main]
+// [main] A MIDI parameter's plain value is the controller value itself (0..127, pitch bend 0..16383).
 double normalised_parameter_to_plain(void* p, v3_param_id id, double normalized) {
+    if (const int32_t midi = midi_index(id); midi >= 0) return normalized * midi_steps(midi);
     const framework::Parameter* param = self(p)->find_param(id);
     return param ? param->from_normalized(normalized) : normalized;
 }
 // [main]
 double plain_parameter_to_normalised(void* p, v3_param_id id, double plain) {
+    if (const int32_t midi = midi_index(id); midi >= 0) return std::clamp(plain / midi_steps(midi), 0.0, 1.0);
     const framework::Parameter* param = self(p)->find_param(id);
     return param ? param->to_normalized(plain) : plain;
 }
 // [main]
 double get_parameter_normalised(void* p, v3_param_id id) {
-    const framework::Parameter* param = self(p)->find_param(id);
+    Component* c = self(p);
+    if (const int32_t midi = midi_index(id); midi >= 0) return c->midi_values[static_cast<std::size_t>(midi)].load(std::memory_order_relaxed);
+    const framework::Parameter* param = c->find_param(id);
     return param ? param->normalized() : 0.0;
 }
 // [main] Component and controller share the parameter, so the host's value is the processor's too.
 v3_result set_parameter_normalised(void* p, v3_param_id id, double normalized) {
-    framework::Parameter* param = self(p)->find_param(id);
+    Component* c = self(p);
+    if (const int32_t midi = midi_index(id); midi >= 0) {
+        c->midi_values[static_cast<std::size_t>(midi)].store(std::clamp(normalized, 0.0, 1.0), std::memory_order_relaxed);
+        return V3_OK;
+    }
+    framework::Parameter* param = c->find_param(id);
     if (!param) return V3_INVALID_ARG;
     if (param->normalized() != param->to_normalized(param->from_normalized(normalized))) param->set_normalized(normalized);
     return V3_OK;

@@ -17,8 +17,8 @@ using velto_ui::typography::TextStyle;
 
 const std::vector<FooterValueItem>& footer_value_items() {
     static const std::vector<FooterValueItem> items{
-        {0.0f, 96.0f, editor_model::PARAM_REFERENCE, nullptr, 400.0, 480.0, 0.05f, "%.2f Hz", "Reference frequency"},
-        {104.0f, 132.0f, editor_model::PARAM_TRANSPOSE, "Transpose", -24.0, 24.0, 1.0f, "%.0f st",
+        {0.0f, 96.0f, editor_model::PARAM_REFERENCE, nullptr, 400.0, 480.0, 0.05f, {2, " Hz"}, "Reference frequency"},
+        {104.0f, 132.0f, editor_model::PARAM_TRANSPOSE, "Transpose", -24.0, 24.0, 1.0f, {0, " st"},
          "Transpose in semitones"},
     };
     return items;
@@ -93,8 +93,7 @@ void draw_value_item(const FooterValueItem& item, const FooterFrame& frame, floa
     ImGuiStorage& storage = *ImGui::GetStateStorage();
     double value = std::clamp(value_of(frame.parameters, item.parameter), item.min, item.max);
     if (ImGui::GetActiveID() == id) value = load_double(storage, id, value);
-    const bool changed = ImGui::DragScalar("##value", ImGuiDataType_Double, &value, item.speed, &item.min, &item.max,
-                                           item.format, ImGuiSliderFlags_AlwaysClamp);
+    const bool changed = drag_number("##value", value, item.speed, item.min, item.max, item.style);
     if (ImGui::IsItemActive()) store_double(storage, id, value);
     if (ImGui::IsItemActivated()) out.parameters.push_back({ParameterRequest::Kind::Begin, item.parameter, 0.0});
     if (changed) out.parameters.push_back({ParameterRequest::Kind::Edit, item.parameter, value});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/number_text.hpp"
 #include "editor_model.hpp"
 #include "editor_theme.hpp"
 #include "velto_ui/layout.hpp"
@@ -22,7 +23,7 @@ struct FooterValueItem {
     const char* label; // nullptr: the tuning-fork icon
     double min, max;
     float speed;
-    const char* format;
+    NumberStyle style; // decimals and unit: "440.00 Hz"
     const char* tooltip;
 };
 

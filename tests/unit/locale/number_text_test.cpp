@@ -1,0 +1,87 @@
+// Number texts of the editor: the same under a decimal-comma locale as under "C".
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "editor/number_text.hpp"
+#include "harmel_test/comma_locale.hpp"
+
+namespace {
+
+// Made once for the whole program (it may compile a locale); restored at exit.
+const harmel_test::CommaDecimalLocale& comma_locale() {
+    static const harmel_test::CommaDecimalLocale locale;
+    return locale;
+}
+
+using harmel::editor::format_number;
+using harmel::editor::format_shortest;
+using harmel::editor::parse_number;
+
+TEST(NumberText, FormatsWithADecimalPointUnderACommaLocale) {
+    comma_locale(); // when none can be made, the cases still run under "C"
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {440.0, 2, "440.00"},   {452.345, 2, "452.35"}, {-3.0, 0, "-3"},       {0.0, 0, "0"},
+        {-0.001, 2, "0.00"},    {-0.0, 1, "0.0"},       {1200.0, 3, "1200.000"}, {701.955, 1, "702.0"},
+        {1.0 / 3.0, 5, "0.33333"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_number(c.value, c.decimals), c.text) << c.value;
+
+    const std::pair<double, const char*> shortest[] = {{1.5, "1.5"}, {0.001, "0.001"}, {1200.0, "1200"},
+                                                       {1.0 / 3.0, "0.3333333333333333"}, {-2.25, "-2.25"}};
+    for (const auto& [value, text] : shortest) EXPECT_EQ(format_shortest(value), text);
+}
+
+TEST(NumberText, ReadsPointOrCommaAndTheFieldsUnitUnderACommaLocale) {
+    comma_locale(); // when none can be made, the cases still run under "C"
+    struct Case {
+        const char* text;
+        const char* unit;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"440.5", "", 440.5},
+        {" 440,5 ", "", 440.5},
+        {"452.5 Hz", " Hz", 452.5},
+        {"452.5Hz", " Hz", 452.5},
+        {"+3", " st", 3.0},
+        {"-12 st", " st", -12.0},
+        {".5", "", 0.5},
+        {"1e3", "", 1000.0},
+        {"701.955", " \xC2\xA2", 701.955},
+        {"", "", std::nullopt},
+        {"  ", " Hz", std::nullopt},
+        {"Hz", " Hz", std::nullopt},
+        {"440 Hz", "", std::nullopt},
+        {"440 st", " Hz", std::nullopt},
+        {"1.2.3", "", std::nullopt},
+        {"1,2.3", "", std::nullopt},
+        {"4 40", "", std::nullopt},
+        {"++1", "", std::nullopt},
+        {"--1", "", std::nullopt},
+        {"abc", "", std::nullopt},
+        {"inf", "", std::nullopt},
+        {"nan", "", std::nullopt},
+        {"1e400", "", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_number(c.text, c.unit), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumberText, WhatIsWrittenReadsBack) {
+    comma_locale(); // when none can be made, the cases still run under "C"
+    for (const double value : {440.0, 452.5, -24.0, 0.125, 1199.99, 1e-7}) {
+        EXPECT_EQ(parse_number(format_shortest(value)), value);
+        const auto shown = parse_number(format_number(value, 2) + " Hz", " Hz");
+        ASSERT_TRUE(shown.has_value()) << value;
+        EXPECT_NEAR(*shown, value, 0.0051) << value;
+    }
+}
+
+} // namespace
