@@ -200,7 +200,7 @@ TEST_F(EditorRig, KeyCaptureFollowsTextFocusAndHistory) {
     frame();
     EXPECT_EQ(editor->key_capture(), editor::KeyCapture::None);
     EXPECT_FALSE(editor->captures_key('z'));
-    editor->draft = editor::ScaleEdit{harmel_core::Draft::from_validated(harmel_core::default_scale())};
+    editor->draft = editor::ScaleEdit{.draft = harmel_core::Draft::from_validated(harmel_core::default_scale())};
     frame();
     EXPECT_EQ(editor->key_capture(), editor::KeyCapture::UndoKeys);
     EXPECT_TRUE(editor->captures_key('z'));
@@ -228,7 +228,7 @@ TEST_F(EditorRig, HistoryControlsUndoAndRedoTheSet) {
     EXPECT_TRUE(editor->frame_data().undo_label.has_value());
 
     // Disabled while a draft is open.
-    editor->draft = editor::ScaleEdit{harmel_core::Draft::from_validated(harmel_core::default_scale())};
+    editor->draft = editor::ScaleEdit{.draft = harmel_core::Draft::from_validated(harmel_core::default_scale())};
     click(undo_x, y);
     frame();
     EXPECT_TRUE(editor->frame_data().undo_label.has_value());
