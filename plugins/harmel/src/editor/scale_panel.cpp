@@ -22,6 +22,8 @@ namespace {
 constexpr float BAR_HEIGHT = 28.0f;
 constexpr float BODY_OFFSET = 34.0f; // the bar and the space under it
 constexpr float GAP = 2.0f;
+constexpr float HISTORY_WIDTH = 48.0f;
+constexpr float EDIT_ICON = 23.0f;
 constexpr float LARGE_DIAGRAM = 160.0f;
 constexpr float DIAGRAM_BLOCK = 190.0f; // the large diagram with its caption
 constexpr const char* INFO_HEIGHT_KEY = "scale-info-height";
@@ -151,7 +153,9 @@ void Editor::scale_panel(const Rect& area) {
         }
     } else {
         const std::string title = shown.scale ? shown.scale->preset().display_name : frame_.engine_name;
-        const float title_width = std::max(width - 88.0f, 30.0f);
+        // History and edit icon keep the right end of the bar; the title takes what the tabs leave.
+        const float history_x = panel.max.x - EDIT_ICON - GAP - HISTORY_WIDTH;
+        const float title_width = std::max(std::min(width - 88.0f, history_x - GAP - bar.x), 30.0f);
         bar.place(BAR_HEIGHT);
         const ImVec2 min = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(title_width, BAR_HEIGHT));
@@ -160,11 +164,11 @@ void Editor::scale_panel(const Rect& area) {
         const std::string fitted = ellipsize(*font, 20.0f, title, title_width);
         ImGui::GetWindowDrawList()->AddText(font, 20.0f, ImVec2(min.x, min.y + (BAR_HEIGHT - 20.0f) * 0.5f),
                                             palette_.text, fitted.c_str());
-        bar.advance();
+        bar.x = std::max(history_x, ImGui::GetItemRectMax().x + GAP);
         history();
         if (shown.scale) {
-            bar.place(23.0f);
-            const auto edit = rendering::sized_icon("edit-scale", rendering::IconKind::Gear, false, 23.0f,
+            bar.place(EDIT_ICON);
+            const auto edit = rendering::sized_icon("edit-scale", rendering::IconKind::Gear, false, EDIT_ICON,
                                                     "Edit this scale", palette_, idle);
             if (edit.clicked) {
                 if (auto message = edit_selected()) status_message = std::move(message);
