@@ -27,6 +27,7 @@ constexpr float EDIT_ICON = 23.0f;
 constexpr float LARGE_DIAGRAM = 160.0f;
 constexpr float DIAGRAM_BLOCK = 190.0f; // the large diagram with its caption
 constexpr const char* INFO_HEIGHT_KEY = "scale-info-height";
+constexpr const char* POPUP_KEY = "scale-panel-popup-open";
 constexpr const char* MORPH_TOOLTIP = "Transition time between tunings. 0 ms switches immediately. Instruments must "
                                       "support continuous retuning to follow a morph.";
 
@@ -44,7 +45,11 @@ struct Bar {
 } // namespace
 
 void Editor::scale_panel(const Rect& area) {
-    const bool popup_at_start = any_popup_open();
+    // The header draws its menu before this panel and may already have closed it on this very click:
+    // a popup open at the end of the last frame counts as open at the start of this one.
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    const ImGuiID popup_key = ImGui::GetID(POPUP_KEY);
+    const bool popup_at_start = any_popup_open() || storage.GetBool(popup_key, false);
     const float width = area.width();
     const float height = std::max(area.height() - 8.0f, 200.0f);
     const Rect panel{area.min, ImVec2(area.min.x + width, area.min.y + height)};
@@ -144,8 +149,13 @@ void Editor::scale_panel(const Rect& area) {
         // A click anywhere else closes the library area, unless it belongs to a popup, a drag or a modal.
         const Rect top_bar{panel.min, ImVec2(panel.max.x, panel.min.y + BAR_HEIGHT)};
         const Rect body{ImVec2(panel.min.x, body_top), panel.max};
-        const ImVec2 click = ImGui::GetIO().MouseClickedPos[0];
-        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !inside(top_bar, click) && !inside(body, click) &&
+        // A click is a press and release without a drag, as buttons count it: the release comes after the
+        // header has opened its menu for the same click, so that click never closes the area.
+        const ImGuiIO& io = ImGui::GetIO();
+        const ImVec2 click = io.MouseClickedPos[0];
+        const float drag = io.MouseDragThreshold;
+        const bool clicked = ImGui::IsMouseReleased(ImGuiMouseButton_Left) && io.MouseDragMaxDistanceSqr[0] < drag * drag;
+        if (clicked && !inside(top_bar, click) && !inside(body, click) &&
             !popup_at_start && !any_popup_open() && ImGui::GetDragDropPayload() == nullptr &&
             open_modal == editor_model::OpenModal::None) {
             preferences.view.browser_open = false;
@@ -186,7 +196,6 @@ void Editor::scale_panel(const Rect& area) {
             ImGui::Dummy(ImVec2(LARGE_DIAGRAM, LARGE_DIAGRAM));
         }
         const ImGuiID key = ImGui::GetID(INFO_HEIGHT_KEY);
-        ImGuiStorage& storage = *ImGui::GetStateStorage();
         const float measured = storage.GetFloat(key, 0.0f);
         const float info_x = diagram_x + LARGE_DIAGRAM + 6.0f;
         ImGui::SetCursorScreenPos(ImVec2(info_x, body_top + std::max((LARGE_DIAGRAM - measured) * 0.5f, 0.0f)));
@@ -196,6 +205,7 @@ void Editor::scale_panel(const Rect& area) {
         storage.SetFloat(key, ImGui::GetItemRectSize().y);
     }
     ImGui::PopID();
+    storage.SetBool(popup_key, any_popup_open());
     // The panel's own height, so that what follows in the main area starts below it.
     ImGui::SetCursorScreenPos(ImVec2(panel.min.x, panel.max.y));
 }
