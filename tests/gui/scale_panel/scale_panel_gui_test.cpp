@@ -114,6 +114,21 @@ TEST_F(ScalePanelWindow, LibraryAreaOpenInSetViewAndLibraryView) {
     shot("library_view_4096_light");
 }
 
+TEST_F(ScalePanelWindow, ActiveSlotWithTheSetLineEmptySlotAndLoadingPreview) {
+    show(test::ed3(13), true);
+    editor->view_target = editor_model::FollowActive{};
+    shot("active_in_set_dark");
+    editor->view_target = editor_model::SlotTarget{9};
+    shot("empty_slot_dark");
+    editor->view_target = editor_model::LibraryEntryTarget{"factory:none"};
+    shot("preview_loading_dark");
+    editor->preview_error = "Tuning file exceeds 1 MiB";
+    shot("preview_error_dark");
+    editor->audition = test::ed3(13);
+    editor->preview_error.reset();
+    shot("preview_dark");
+}
+
 TEST_F(ScalePanelWindow, HoveredNoteNamesItsInterval) {
     // A just major third (386.3 cents) and fifth: the third reads 13.7 cents below the 12-EDO step.
     show(test::validated("Just triad", test::scala_text("triad", {"386.3137", "701.955", "2/1"})), true);

@@ -112,6 +112,9 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
         }
         if (shown.preview) {
             ImGui::SameLine();
+            // Centred on the button's row.
+            const float row = ImGui::GetItemRectSize().y;
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max((row - 11.0f) * 0.5f - 1.0f, 0.0f));
             sized_text(style.fonts, 11.0f, palette.accent, editor.shared->auditioning() ? "AUDITION" : "PREVIEW");
         }
     }

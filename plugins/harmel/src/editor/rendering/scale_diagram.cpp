@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace harmel::rendering {
 
@@ -18,8 +19,38 @@ constexpr std::size_t DOT_LIMIT = 80;
 constexpr float CAPTION_SIZE = 11.0f;
 
 ImVec2 direction(double position) {
-    const double angle = position * TAU - TAU / 4.0;
-    return ImVec2(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
+    // Single precision is plenty for points on screen and twice as fast for thousands of notes.
+    const float angle = static_cast<float>(position * TAU - TAU / 4.0);
+    return ImVec2(std::cos(angle), std::sin(angle));
+}
+
+std::optional<std::size_t> nearest_spoke(std::span<const ImVec2> directions, ImVec2 centre, float radius,
+                                         ImVec2 pointer) {
+    const float dx = pointer.x - centre.x;
+    const float dy = pointer.y - centre.y;
+    if (std::sqrt(dx * dx + dy * dy) < HOVER_DEAD_CENTRE || radius < HOVER_DEAD_CENTRE) return std::nullopt;
+    std::optional<std::size_t> best;
+    float best_distance = 0.0f;
+    for (std::size_t i = 0; i < directions.size(); ++i) {
+        const ImVec2 d = directions[i];
+        const float r = std::clamp(dx * d.x + dy * d.y, HOVER_DEAD_CENTRE, radius);
+        const float ex = dx - d.x * r;
+        const float ey = dy - d.y * r;
+        const float distance = std::sqrt(ex * ex + ey * ey);
+        if (distance > HOVER_REACH) continue;
+        if (!best || distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+std::vector<ImVec2> directions_of(std::span<const double> positions) {
+    std::vector<ImVec2> out;
+    out.reserve(positions.size());
+    for (double p : positions) out.push_back(direction(p));
+    return out;
 }
 ImVec2 along(ImVec2 c, ImVec2 d, float r) { return ImVec2(c.x + d.x * r, c.y + d.y * r); }
 } // namespace
@@ -34,24 +65,7 @@ std::string_view interval_name(double cents) { return INTERVAL_NAMES[interval_in
 
 std::optional<std::size_t> hovered_note(std::span<const double> positions, ImVec2 centre, float radius,
                                         ImVec2 pointer) {
-    const float dx = pointer.x - centre.x;
-    const float dy = pointer.y - centre.y;
-    if (std::sqrt(dx * dx + dy * dy) < HOVER_DEAD_CENTRE || radius < HOVER_DEAD_CENTRE) return std::nullopt;
-    std::optional<std::size_t> best;
-    float best_distance = 0.0f;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        const ImVec2 d = direction(positions[i]);
-        const float r = std::clamp(dx * d.x + dy * d.y, HOVER_DEAD_CENTRE, radius);
-        const float ex = dx - d.x * r;
-        const float ey = dy - d.y * r;
-        const float distance = std::sqrt(ex * ex + ey * ey);
-        if (distance > HOVER_REACH) continue;
-        if (!best || distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
-    }
-    return best;
+    return nearest_spoke(directions_of(positions), centre, radius, pointer);
 }
 
 bool ring_shown(double period_ratio, float size, bool compare, bool hovered) {
@@ -107,17 +121,18 @@ void draw_scale_compared(const editor_model::ScaleShape& shape, const editor_the
         }
     }
 
+    const std::vector<ImVec2> directions = directions_of(shape.positions);
     std::optional<std::size_t> note;
-    if (hovered) note = hovered_note(shape.positions, c, radius, ImGui::GetIO().MousePos);
+    if (hovered) note = nearest_spoke(directions, c, radius, ImGui::GetIO().MousePos);
 
-    for (std::size_t i = 0; i < shape.positions.size(); ++i) {
-        const ImVec2 d = direction(shape.positions[i]);
+    for (std::size_t i = 0; i < directions.size(); ++i) {
+        const ImVec2 d = directions[i];
         list.AddLine(along(c, d, 12.0f), along(c, d, radius), i == 0 ? palette.accent : palette.selection,
                      i == 0 ? 1.8f : 1.0f);
     }
     if (shape.positions.size() < DOT_LIMIT) {
         for (std::size_t i = 0; i < shape.positions.size(); ++i) {
-            const ImVec2 dot = along(c, direction(shape.positions[i]), radius);
+            const ImVec2 dot = along(c, directions[i], radius);
             list.AddCircleFilled(dot, i == 0 ? 3.0f : 2.0f, i == 0 ? palette.accent : palette.selection, 12);
         }
     }
