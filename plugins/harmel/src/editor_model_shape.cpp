@@ -10,7 +10,9 @@ namespace harmel::editor_model {
 namespace {
 constexpr const char* MIDDLE_DOT = " \xC2\xB7 ";
 
-bool is_octave(double ratio) { return std::abs(std::log2(ratio) - 1.0) < 1e-9; }
+bool is_octave(double ratio) {
+    return std::abs(std::log2(ratio) - 1.0) < 1e-9;
+}
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\n\r\f\v");
@@ -43,7 +45,8 @@ ScaleShape ScaleShape::from_prepared(const harmel_core::Prepared& prepared) {
     }
     shape.equal = shape.positions.size() == n;
     for (std::size_t i = 0; shape.equal && i < shape.positions.size(); ++i) {
-        if (std::abs(shape.positions[i] - static_cast<double>(i) / static_cast<double>(n)) >= 1e-6) shape.equal = false;
+        if (std::abs(shape.positions[i] - static_cast<double>(i) / static_cast<double>(n)) >= 1e-6)
+            shape.equal = false;
     }
     return shape;
 }
@@ -68,13 +71,14 @@ std::string ScaleShape::summary() const {
 }
 
 std::string ScaleShape::period_detail() const {
-    return "Period " + compact_number(6, period_ratio) + ":1" + MIDDLE_DOT + compact_number(3, 1200.0 * std::log2(period_ratio)) +
-           " cents";
+    return "Period " + compact_number(6, period_ratio) + ":1" + MIDDLE_DOT +
+           compact_number(3, 1200.0 * std::log2(period_ratio)) + " cents";
 }
 
 std::string compact_number(int precision, double value) {
     char buffer[64];
-    const bool scientific = value != 0.0 && (std::isnan(value) || std::abs(value) < 1e-4 || std::abs(value) >= 1e6);
+    const bool scientific =
+        value != 0.0 && (std::isnan(value) || std::abs(value) < 1e-4 || std::abs(value) >= 1e6);
     if (scientific) {
         if (std::isnan(value)) return "NaN";
         if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
@@ -84,14 +88,16 @@ std::string compact_number(int precision, double value) {
         const auto e = text.find('e');
         const bool negative = text[e + 1] == '-';
         std::size_t digits = e + 2;
-        while (digits + 1 < text.size() && text[digits] == '0') ++digits;
+        while (digits + 1 < text.size() && text[digits] == '0')
+            ++digits;
         return text.substr(0, e + 1) + (negative ? "-" : "") + text.substr(digits);
     }
     std::snprintf(buffer, sizeof buffer, "%.*f", precision, value);
     std::string text(buffer);
     // Only decimals lose their trailing zeros: 1200 with no decimals stays 1200.
     if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
         if (!text.empty() && text.back() == '.') text.pop_back();
     }
     return text;
@@ -117,7 +123,8 @@ std::string playing_idea(const std::optional<std::string>& factory_hint, const h
     return {};
 }
 
-std::string shown_description(const std::optional<std::string>& factory_description, const harmel_core::Preset& preset) {
+std::string shown_description(const std::optional<std::string>& factory_description,
+                              const harmel_core::Preset& preset) {
     const std::string& description = factory_description ? *factory_description : preset.description;
     if (trimmed(description) == trimmed(preset.display_name)) return {};
     return description;

@@ -15,7 +15,7 @@ namespace harmel::editor_model {
 struct ScaleShape {
     std::vector<double> positions; // place of each note within one period, in [0, 1); the root first
     double period_ratio = 2.0;
-    bool equal = false;            // the notes divide the period into equal steps
+    bool equal = false; // the notes divide the period into equal steps
 
     static ScaleShape from_prepared(const harmel_core::Prepared& prepared);
 
@@ -44,6 +44,7 @@ std::string playing_idea(const std::optional<std::string>& factory_hint, const h
 
 // The description to show: the factory record's (when there is one) or the preset's own, empty when it
 // only repeats the display name.
-std::string shown_description(const std::optional<std::string>& factory_description, const harmel_core::Preset& preset);
+std::string shown_description(const std::optional<std::string>& factory_description,
+                              const harmel_core::Preset& preset);
 
 } // namespace harmel::editor_model

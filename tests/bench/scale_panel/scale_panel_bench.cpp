@@ -17,7 +17,8 @@ void run(benchmark::State& state, bool library_open, ImVec2 pointer) {
     const auto folder = std::filesystem::temp_directory_path() / "harmel-scale-panel-bench";
     std::filesystem::create_directories(folder);
     auto shared = harmel_core::Shared::create();
-    const auto slot = shared->append_prepared(test::validated("4096 EDO", test::equal_text(4096, "2/1", 1200.0)));
+    const auto slot =
+        shared->append_prepared(test::validated("4096 EDO", test::equal_text(4096, "2/1", 1200.0)));
     if (!slot) {
         state.SkipWithError(slot.error().c_str());
         return;
@@ -49,11 +50,18 @@ void run(benchmark::State& state, bool library_open, ImVec2 pointer) {
 }
 
 // The large diagram (160 points) of the full-width panel, pointer on a spoke right of the centre.
-void BM_ScalePanelLarge4096(benchmark::State& state) { run(state, false, ImVec2(104 + 45, 181)); }
+void BM_ScalePanelLarge4096(benchmark::State& state) {
+    run(state, false, ImVec2(104 + 45, 181));
+}
 // The details column's diagram (56 points) beside the library area, pointer on it.
-void BM_ScalePanelDetails4096(benchmark::State& state) { run(state, true, ImVec2(330, 150)); }
+void BM_ScalePanelDetails4096(benchmark::State& state) {
+    run(state, true, ImVec2(330, 150));
+}
 
 BENCHMARK(BM_ScalePanelLarge4096)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ScalePanelDetails4096)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScalePanelDetails4096)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -30,11 +30,12 @@ class ScalePanelWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
-        folder = std::filesystem::temp_directory_path() / ("harmel-scale-panel-gui-" + std::to_string(::getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("harmel-scale-panel-gui-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
-        editor = std::make_unique<editor::Editor>(shared, HostRef{},
-                                                  editor::Editor::Options{folder / "preferences.json", false});
+        editor = std::make_unique<editor::Editor>(
+            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
         parent = x.create_parent(420, 350);
         velto_ui::WindowOptions options;
         options.parent = parent;
@@ -51,7 +52,8 @@ protected:
     }
     void draw(int frames = 4) {
         const auto target = host->frames_drawn() + static_cast<std::uint64_t>(frames);
-        ASSERT_TRUE(gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
+        ASSERT_TRUE(
+            gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
     }
     gui_test::Image shot(const std::string& name) {
         draw();
@@ -61,7 +63,8 @@ protected:
         EXPECT_FALSE(image->save_png("scale_panel_" + name).empty());
         return *image;
     }
-    void show(const harmel_core::ValidatedScale& scale, bool dark, bool library_open = false, bool set_view = false) {
+    void show(const harmel_core::ValidatedScale& scale, bool dark, bool library_open = false,
+              bool set_view = false) {
         const auto slot = shared->append_prepared(scale);
         ASSERT_TRUE(slot.has_value()) << slot.error();
         editor->view_target = editor_model::SlotTarget{static_cast<unsigned>(*slot)};
@@ -86,9 +89,12 @@ TEST_F(ScalePanelWindow, TwelveEqualInBothThemes) {
     for (bool dark : {true, false}) {
         show(test::edo(12), dark);
         const auto image = shot(dark ? "12edo_dark" : "12edo_light");
-        EXPECT_EQ(gui_test::to_string(image.at(200, 320)), gui_test::to_string(rgb_hex(dark ? DARK_PANEL : LIGHT_PANEL)));
+        EXPECT_EQ(gui_test::to_string(image.at(200, 320)),
+                  gui_test::to_string(rgb_hex(dark ? DARK_PANEL : LIGHT_PANEL)));
         // The root spoke in the accent colour straight up, the others in the selection colour.
-        EXPECT_GT(image.count(rgb_hex(dark ? DARK_ACCENT : LIGHT_ACCENT), CX - 2, CY - 60, CX + 3, CY - 14, 40), 20u);
+        EXPECT_GT(
+            image.count(rgb_hex(dark ? DARK_ACCENT : LIGHT_ACCENT), CX - 2, CY - 60, CX + 3, CY - 14, 40),
+            20u);
         EXPECT_GT(around_circle(image, dark ? DARK_SELECTION : LIGHT_SELECTION), 100u);
     }
 }
@@ -127,6 +133,20 @@ TEST_F(ScalePanelWindow, ActiveSlotWithTheSetLineEmptySlotAndLoadingPreview) {
     editor->audition = test::ed3(13);
     editor->preview_error.reset();
     shot("preview_dark");
+}
+
+TEST_F(ScalePanelWindow, FactoryScaleWithItsDescription) {
+    const library::Entry* entry = nullptr;
+    for (const auto& candidate : editor->library->entries()) {
+        if (candidate.id == "factory:ji-major") entry = &candidate;
+    }
+    ASSERT_NE(entry, nullptr);
+    auto scale = harmel_core::ValidatedScale::create(*entry->preset);
+    ASSERT_TRUE(scale.has_value());
+    show(*scale, true);
+    shot("ji_major_dark");
+    editor->preferences.view.browser_open = true;
+    shot("ji_major_details_dark");
 }
 
 TEST_F(ScalePanelWindow, HoveredNoteNamesItsInterval) {

@@ -2,8 +2,8 @@
 // real runtime and a recording host.
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,7 +19,9 @@ using namespace harmel;
 
 struct RecordingHost final : velto_plugin::framework::HostContext {
     std::vector<std::string> calls;
-    void begin_set_parameter(std::uint32_t index) override { calls.push_back("begin " + std::to_string(index)); }
+    void begin_set_parameter(std::uint32_t index) override {
+        calls.push_back("begin " + std::to_string(index));
+    }
     void set_parameter_normalized(std::uint32_t index, double normalized) override {
         char text[64];
         std::snprintf(text, sizeof text, "set %u %.4f", index, normalized);
@@ -39,7 +41,8 @@ class ScalePanel : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("harmel-scale-panel-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("harmel-scale-panel-test-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
@@ -47,7 +50,8 @@ protected:
         recorder = std::make_shared<RecordingHost>();
         HostRef host(std::make_shared<EditorBridge>(shared, params));
         host.attach(recorder);
-        editor = std::make_unique<editor::Editor>(shared, host, editor::Editor::Options{folder / "preferences.json", false});
+        editor = std::make_unique<editor::Editor>(
+            shared, host, editor::Editor::Options{folder / "preferences.json", false});
         editor->setup(ui.context());
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
@@ -104,7 +108,8 @@ TEST_F(ScalePanel, EditRefusesWhileLoadingAndWithoutAScale) {
     editor->job = std::make_unique<editor::Job>(folder, editor::RescanCommand{}, editor->library);
     EXPECT_EQ(editor->edit_selected(), "Wait for the scale to finish loading.");
     EXPECT_FALSE(editor->draft.has_value());
-    while (!editor->job->finished()) std::this_thread::yield();
+    while (!editor->job->finished())
+        std::this_thread::yield();
     editor->job.reset();
 
     // A preview whose entry has not loaded: nothing to edit.
@@ -207,7 +212,8 @@ TEST_F(ScalePanel, ShowActiveReturnsFromAPreview) {
     editor->view_target = editor_model::LibraryEntryTarget{"factory:x"};
     editor->pick_mode = editor_model::PickMode::Fill;
     // Find the button by sweeping the info column's first row: it is the only thing there that reacts.
-    for (int i = 0; i < 2; ++i) frame();
+    for (int i = 0; i < 2; ++i)
+        frame();
     bool returned = false;
     for (float y = 90; y < 240 && !returned; y += 4) {
         click(215, y);

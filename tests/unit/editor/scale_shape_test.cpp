@@ -34,20 +34,25 @@ TEST(ScaleShape, SummariesOfPreparedScales) {
          "Octave: +12 keys \xC2\xB7 root MIDI 60"},
         {test::ed3(13), "13 equal steps \xC2\xB7 3:1 period", "Period 3:1 \xC2\xB7 1901.955 cents",
          "Repeat: +13 keys \xC2\xB7 root MIDI 60"},
-        {test::validated("nine", test::scala_text("nine", {"70.0", "150.0", "260.0", "330.0", "400.0", "480.0",
-                                                            "550.0", "620.0", "700.0"})),
-         "9 notes \xC2\xB7 \xE2\x89\x88" "1.4983:1 period", "Period 1.498307:1 \xC2\xB7 700 cents",
-         "Repeat: +9 keys \xC2\xB7 root MIDI 60"},
+        {test::validated("nine", test::scala_text("nine", {"70.0", "150.0", "260.0", "330.0", "400.0",
+                                                           "480.0", "550.0", "620.0", "700.0"})),
+         "9 notes \xC2\xB7 \xE2\x89\x88"
+         "1.4983:1 period",
+         "Period 1.498307:1 \xC2\xB7 700 cents", "Repeat: +9 keys \xC2\xB7 root MIDI 60"},
         {test::validated("two octaves", test::scala_text("x", {"700.0", "1900.0", "4/1"})),
-         "3 notes \xC2\xB7 2 octaves", "Period 4:1 \xC2\xB7 2400 cents", "Repeat: +3 keys \xC2\xB7 root MIDI 60"},
-        {test::validated("seven", test::scala_text("x", {"200.0", "400.0", "500.0", "700.0", "900.0", "1100.0", "2/1"})),
-         "7 notes \xC2\xB7 1 octave", "Period 2:1 \xC2\xB7 1200 cents", "Octave: +7 keys \xC2\xB7 root MIDI 60"},
+         "3 notes \xC2\xB7 2 octaves", "Period 4:1 \xC2\xB7 2400 cents",
+         "Repeat: +3 keys \xC2\xB7 root MIDI 60"},
+        {test::validated(
+             "seven", test::scala_text("x", {"200.0", "400.0", "500.0", "700.0", "900.0", "1100.0", "2/1"})),
+         "7 notes \xC2\xB7 1 octave", "Period 2:1 \xC2\xB7 1200 cents",
+         "Octave: +7 keys \xC2\xB7 root MIDI 60"},
     };
     for (const Case& c : cases) {
         const auto shape = ScaleShape::from_prepared(c.scale.prepared());
         EXPECT_EQ(shape.summary(), c.summary);
         EXPECT_EQ(shape.period_detail(), c.detail) << c.summary;
-        EXPECT_EQ(editor_model::mapping_summary(c.scale.preset(), c.scale.prepared()), c.mapping) << c.summary;
+        EXPECT_EQ(editor_model::mapping_summary(c.scale.preset(), c.scale.prepared()), c.mapping)
+            << c.summary;
     }
 }
 
@@ -70,8 +75,8 @@ TEST(ScaleShape, PositionsWrapIntoOnePeriodAndEqualNeedsEveryStep) {
 }
 
 TEST(ScaleShape, ZeroPeriodGivesTheRootAloneAndEqualOnlyForOneNote) {
-    for (auto [degrees, equal] : {std::pair{std::vector<double>{0.0}, true},
-                                  std::pair{std::vector<double>{100.0, 0.0}, false}}) {
+    for (auto [degrees, equal] :
+         {std::pair{std::vector<double>{0.0}, true}, std::pair{std::vector<double>{100.0, 0.0}, false}}) {
         const auto shape = ScaleShape::from_prepared(prepared_with(degrees, 1.0));
         EXPECT_EQ(shape.positions, std::vector<double>{0.0});
         EXPECT_EQ(shape.equal, equal);
@@ -88,12 +93,22 @@ TEST(CompactNumber, FixedAndScientific) {
         double value;
         const char* text;
     } cases[] = {
-        {3, 1200.0, "1200"},    {6, 1.5, "1.5"},         {4, 0.0, "0"},           {4, 1234567.0, "1.2346e6"},
-        {4, 0.000025, "2.5000e-5"}, {4, 0.00001, "1.0000e-5"}, {4, 0.0001, "0.0001"}, {4, 999999.0, "999999"},
-        {4, -0.5, "-0.5"},      {3, 1901.9550008654, "1901.955"}, {4, 3.0, "3"},  {2, -2e7, "-2.00e7"},
+        {3, 1200.0, "1200"},
+        {6, 1.5, "1.5"},
+        {4, 0.0, "0"},
+        {4, 1234567.0, "1.2346e6"},
+        {4, 0.000025, "2.5000e-5"},
+        {4, 0.00001, "1.0000e-5"},
+        {4, 0.0001, "0.0001"},
+        {4, 999999.0, "999999"},
+        {4, -0.5, "-0.5"},
+        {3, 1901.9550008654, "1901.955"},
+        {4, 3.0, "3"},
+        {2, -2e7, "-2.00e7"},
         {4, std::nan(""), "NaN"},
     };
-    for (const auto& c : cases) EXPECT_EQ(editor_model::compact_number(c.precision, c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(editor_model::compact_number(c.precision, c.value), c.text) << c.value;
 }
 
 TEST(MappingSummary, CustomMappingNamesItselfWithTheRoot) {
@@ -104,10 +119,10 @@ TEST(MappingSummary, CustomMappingNamesItselfWithTheRoot) {
 }
 
 TEST(PlayingIdea, FactoryHintThenBuiltInForUnmappedSevenNoteOctaves) {
-    const auto seven = test::validated("seven", test::scala_text("x", {"200.0", "400.0", "500.0", "700.0", "900.0",
-                                                                       "1100.0", "2/1"}));
-    const auto seven_tritave = test::validated("s3", test::scala_text("x", {"200.0", "400.0", "500.0", "700.0",
-                                                                            "900.0", "1100.0", "3/1"}));
+    const auto seven = test::validated(
+        "seven", test::scala_text("x", {"200.0", "400.0", "500.0", "700.0", "900.0", "1100.0", "2/1"}));
+    const auto seven_tritave = test::validated(
+        "s3", test::scala_text("x", {"200.0", "400.0", "500.0", "700.0", "900.0", "1100.0", "3/1"}));
     const auto twelve = test::edo(12);
     const std::string builtin(editor_model::BUILTIN_PLAYING_IDEA);
     EXPECT_EQ(editor_model::playing_idea(std::nullopt, seven.preset(), seven.prepared()), builtin);
@@ -134,10 +149,12 @@ TEST(ScaleDiagram, IntervalNamesByNearestStep) {
     const struct {
         double cents;
         const char* name;
-    } cases[] = {{-30.0, "Unison"},       {49.9, "Unison"},         {50.0, "Minor second"}, {386.3, "Major third"},
-                 {498.0, "Perfect fourth"}, {600.0, "Tritone"},     {701.955, "Perfect fifth"}, {1088.3, "Major seventh"},
-                 {1190.0, "Octave"},      {1900.0, "Octave"},       {1000.0, "Minor seventh"}, {840.0, "Minor sixth"}};
-    for (const auto& c : cases) EXPECT_EQ(rendering::interval_name(c.cents), c.name) << c.cents;
+    } cases[] = {{-30.0, "Unison"},          {49.9, "Unison"},          {50.0, "Minor second"},
+                 {386.3, "Major third"},     {498.0, "Perfect fourth"}, {600.0, "Tritone"},
+                 {701.955, "Perfect fifth"}, {1088.3, "Major seventh"}, {1190.0, "Octave"},
+                 {1900.0, "Octave"},         {1000.0, "Minor seventh"}, {840.0, "Minor sixth"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(rendering::interval_name(c.cents), c.name) << c.cents;
 }
 
 ScaleShape shape_of(std::vector<double> positions, double ratio) {
@@ -165,7 +182,9 @@ TEST(ScaleDiagram, CaptionsWithAndWithoutTheRing) {
         {&twelve, std::nullopt, true, "12 EDO reference\nHover a note to compare"},
         {&thirteen, std::nullopt, false, ""},
         {&thirteen, 0, false, "Root \xC2\xB7 0 cents\nOne turn = 3.0000:1"},
-        {&thirteen, 1, false, "Note 2 \xC2\xB7 146.3 cents\n\xE2\x89\x88" "1.0882:1 from root"},
+        {&thirteen, 1, false,
+         "Note 2 \xC2\xB7 146.3 cents\n\xE2\x89\x88"
+         "1.0882:1 from root"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rendering::diagram_caption(*c.shape, c.note, c.ring), c.caption) << c.caption;
@@ -184,13 +203,14 @@ TEST(ScaleDiagram, RingOnlyForOctavesOnLargeOrHoveredDiagrams) {
 // A point at `radius` from the centre in the direction of `position` (clockwise from twelve o'clock).
 ImVec2 point_at(ImVec2 c, double position, float radius) {
     const double angle = position * 2.0 * std::numbers::pi - std::numbers::pi / 2.0;
-    return ImVec2(c.x + radius * static_cast<float>(std::cos(angle)), c.y + radius * static_cast<float>(std::sin(angle)));
+    return ImVec2(c.x + radius * static_cast<float>(std::cos(angle)),
+                  c.y + radius * static_cast<float>(std::sin(angle)));
 }
 
 TEST(ScaleDiagram, HoverPicksTheSpokeUnderThePointer) {
     const ImVec2 c(100.0f, 100.0f);
     const float radius = rendering::diagram_radius(160.0f); // 62.6
-    const std::vector<double> twelve{0,       1 / 12.0, 2 / 12.0, 3 / 12.0, 4 / 12.0,  5 / 12.0,
+    const std::vector<double> twelve{0,        1 / 12.0, 2 / 12.0, 3 / 12.0, 4 / 12.0,  5 / 12.0,
                                      6 / 12.0, 7 / 12.0, 8 / 12.0, 9 / 12.0, 10 / 12.0, 11 / 12.0};
     EXPECT_NEAR(radius, 62.6087f, 1e-3f);
     // Straight up is the root, straight right the fourth note (90 degrees clockwise), down the seventh.
@@ -199,7 +219,8 @@ TEST(ScaleDiagram, HoverPicksTheSpokeUnderThePointer) {
     EXPECT_EQ(rendering::hovered_note(twelve, c, radius, ImVec2(100.0f, 150.0f)), 6u);
     // Beyond the circle the projection stops at the radius: 8 points past the dot still hovers, 10 not.
     EXPECT_EQ(rendering::hovered_note(twelve, c, radius, ImVec2(100.0f, 100.0f - radius - 8.0f)), 0u);
-    EXPECT_EQ(rendering::hovered_note(twelve, c, radius, ImVec2(100.0f, 100.0f - radius - 10.0f)), std::nullopt);
+    EXPECT_EQ(rendering::hovered_note(twelve, c, radius, ImVec2(100.0f, 100.0f - radius - 10.0f)),
+              std::nullopt);
     // The dead centre: 19.9 points out hovers nothing even on a spoke; 20 points does.
     EXPECT_EQ(rendering::hovered_note(twelve, c, radius, ImVec2(100.0f, 100.0f - 19.9f)), std::nullopt);
     EXPECT_EQ(rendering::hovered_note(twelve, c, radius, ImVec2(100.0f, 100.0f - 20.0f)), 0u);
@@ -207,14 +228,16 @@ TEST(ScaleDiagram, HoverPicksTheSpokeUnderThePointer) {
     EXPECT_EQ(rendering::hovered_note(twelve, c, radius, point_at(c, 0.7 / 12.0, 50.0f)), 1u);
     EXPECT_EQ(rendering::hovered_note(twelve, c, radius, point_at(c, 0.3 / 12.0, 50.0f)), 0u);
     // A circle too small to reach past the dead centre senses nothing.
-    EXPECT_EQ(rendering::hovered_note(twelve, c, rendering::diagram_radius(24.0f), ImVec2(100.0f, 80.0f)), std::nullopt);
+    EXPECT_EQ(rendering::hovered_note(twelve, c, rendering::diagram_radius(24.0f), ImVec2(100.0f, 80.0f)),
+              std::nullopt);
 }
 
 TEST(ScaleDiagram, FirstNoteKeepsATieAndALaterOneNeedsToBeStrictlyCloser) {
     const ImVec2 c(0.0f, 0.0f);
     const float radius = 60.0f;
     // Two notes at the same place: the first is kept.
-    EXPECT_EQ(rendering::hovered_note(std::vector<double>{0.0, 0.25, 0.25}, c, radius, ImVec2(40.0f, 3.0f)), 1u);
+    EXPECT_EQ(rendering::hovered_note(std::vector<double>{0.0, 0.25, 0.25}, c, radius, ImVec2(40.0f, 3.0f)),
+              1u);
     // A later note strictly closer replaces an earlier one in reach.
     const double a = 0.25, b = 0.25 + 4.0 / 360.0; // 4 degrees apart, both within 9 points at radius 40
     const ImVec2 near_b = point_at(c, b, 40.0f);
@@ -236,15 +259,15 @@ TEST(StepTarget, NeighbourInTheListWithoutWrap) {
         int direction;
         std::optional<std::string> target;
     } cases[] = {
-        {std::nullopt, 1, "factory:a"},  {std::nullopt, -1, "user:/c.scl"},
-        {"factory:zz", 1, "factory:a"},  {"factory:zz", -1, "user:/c.scl"},
-        {"factory:a", 1, "factory:b"},   {"factory:a", -1, std::nullopt},
-        {"factory:b", -1, "factory:a"},  {"user:/c.scl", 1, std::nullopt},
+        {std::nullopt, 1, "factory:a"}, {std::nullopt, -1, "user:/c.scl"},
+        {"factory:zz", 1, "factory:a"}, {"factory:zz", -1, "user:/c.scl"},
+        {"factory:a", 1, "factory:b"},  {"factory:a", -1, std::nullopt},
+        {"factory:b", -1, "factory:a"}, {"user:/c.scl", 1, std::nullopt},
         {"factory:B", 1, "factory:a"}, // exact comparison only
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(editor::neighbour_entry(list, c.current, c.direction), c.target)
-            << c.current.value_or("-") << " " << c.direction;
+    for (const auto& step : cases) {
+        EXPECT_EQ(editor::neighbour_entry(list, step.current, step.direction), step.target)
+            << step.current.value_or("-") << " " << step.direction;
     }
     EXPECT_EQ(editor::neighbour_entry({}, std::nullopt, 1), std::nullopt);
 }

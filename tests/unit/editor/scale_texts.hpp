@@ -14,7 +14,8 @@ namespace harmel::test {
 // A Scala text with the given degree lines (cents with a point, or ratios).
 inline std::string scala_text(const std::string& description, const std::vector<std::string>& degrees) {
     std::string text = "! test.scl\n" + description + "\n " + std::to_string(degrees.size()) + "\n!\n";
-    for (const auto& degree : degrees) text += " " + degree + "\n";
+    for (const auto& degree : degrees)
+        text += " " + degree + "\n";
     return text;
 }
 
@@ -41,7 +42,9 @@ inline harmel_core::ValidatedScale validated(const std::string& name, const std:
     return *scale;
 }
 
-inline harmel_core::ValidatedScale edo(int n) { return validated(std::to_string(n) + " EDO", equal_text(n, "2/1", 1200.0)); }
+inline harmel_core::ValidatedScale edo(int n) {
+    return validated(std::to_string(n) + " EDO", equal_text(n, "2/1", 1200.0));
+}
 inline harmel_core::ValidatedScale ed3(int n) {
     return validated(std::to_string(n) + "ED3", equal_text(n, "3/1", 1200.0 * std::log2(3.0)));
 }

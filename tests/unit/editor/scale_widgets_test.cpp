@@ -41,10 +41,12 @@ TEST(TextFit, WrapsIntoAtMostTwoRowsAndCutsTheLast) {
     const std::string two = "Bohlen Pierce equal";
     const auto rows = editor::wrap_rows(font, 18.0f, two, width_of(font, 18.0f, "Bohlen Pierce") + 2.0f, 2);
     EXPECT_EQ(rows, (std::vector<std::string>{"Bohlen Pierce", "equal"}));
-    const std::string long_name = "Harry Partch forty three tone just intonation gamut from Genesis of a Music";
+    const std::string long_name =
+        "Harry Partch forty three tone just intonation gamut from Genesis of a Music";
     const auto cut = editor::wrap_rows(font, 18.0f, long_name, 150.0f, 2);
     ASSERT_EQ(cut.size(), 2u);
-    for (const auto& row : cut) EXPECT_LE(width_of(font, 18.0f, row), 150.0f) << row;
+    for (const auto& row : cut)
+        EXPECT_LE(width_of(font, 18.0f, row), 150.0f) << row;
     EXPECT_EQ(cut[1].substr(cut[1].size() - 3), ELLIPSIS);
 }
 
@@ -54,7 +56,8 @@ TEST(CompactRows, AppliesForItsScopeOnly) {
         const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
         const ImVec2 padding = ImGui::GetStyle().FramePadding;
         {
-            const auto compact = editor_theme::compact_rows(ui.fonts().get(velto_ui::typography::TextStyle::Small));
+            const auto compact =
+                editor_theme::compact_rows(ui.fonts().get(velto_ui::typography::TextStyle::Small));
             EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 1.0f);
             EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, spacing.x);
             EXPECT_EQ(ImGui::GetFontSize(), 11.0f);
@@ -74,12 +77,12 @@ TEST(Icons, GlyphColourByKindState) {
         bool on, hovered;
         ImU32 colour;
     } cases[] = {
-        {IconKind::Power, true, false, p.accent},      {IconKind::Power, false, true, p.muted},
-        {IconKind::Dot, true, true, p.accent},         {IconKind::Speaker, false, false, p.muted},
-        {IconKind::Gear, false, true, p.text},         {IconKind::Gear, true, false, p.muted},
-        {IconKind::Star, true, false, p.accent},       {IconKind::Star, false, true, p.text},
-        {IconKind::Star, false, false, p.muted},       {IconKind::Triangle, true, false, p.muted},
-        {IconKind::Triangle, false, true, p.text},     {IconKind::Cross, false, true, p.text},
+        {IconKind::Power, true, false, p.accent},  {IconKind::Power, false, true, p.muted},
+        {IconKind::Dot, true, true, p.accent},     {IconKind::Speaker, false, false, p.muted},
+        {IconKind::Gear, false, true, p.text},     {IconKind::Gear, true, false, p.muted},
+        {IconKind::Star, true, false, p.accent},   {IconKind::Star, false, true, p.text},
+        {IconKind::Star, false, false, p.muted},   {IconKind::Triangle, true, false, p.muted},
+        {IconKind::Triangle, false, true, p.text}, {IconKind::Cross, false, true, p.text},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rendering::icon_colour(c.kind, c.on, c.hovered, p), c.colour)
@@ -94,8 +97,8 @@ TEST(Icons, DisabledIconShowsButCannotBeClicked) {
     const auto body = [&] {
         for (int i = 0; i < 2; ++i) {
             ImGui::SetCursorScreenPos(ImVec2(10.0f + 30.0f * static_cast<float>(i), 10.0f));
-            const auto r = rendering::sized_icon(i == 0 ? "on" : "off", rendering::IconKind::Triangle, true, 16.0f,
-                                                 "tip", p, i == 0);
+            const auto r = rendering::sized_icon(i == 0 ? "on" : "off", rendering::IconKind::Triangle, true,
+                                                 16.0f, "tip", p, i == 0);
             clicks[i] += r.clicked;
         }
     };

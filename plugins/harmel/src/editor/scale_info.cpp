@@ -14,12 +14,15 @@
 namespace harmel::editor {
 
 namespace {
-constexpr const char* MAPPING_TOOLTIP =
-    "Each consecutive MIDI key advances one scale degree unless a custom keyboard mapping changes it. Piano-key "
-    "names do not indicate the resulting pitches. Frequency reference: MIDI %d at %.3f Hz in the source mapping; "
-    "the footer sets its current frequency.";
+constexpr const char* MAPPING_TOOLTIP = "Each consecutive MIDI key advances one scale degree unless a custom "
+                                        "keyboard mapping changes it. Piano-key "
+                                        "names do not indicate the resulting pitches. Frequency reference: "
+                                        "MIDI %d at %.3f Hz in the source mapping; "
+                                        "the footer sets its current frequency.";
 
-std::string slot_line(const char* prefix, std::size_t slot) { return prefix + std::to_string(slot + 1); }
+std::string slot_line(const char* prefix, std::size_t slot) {
+    return prefix + std::to_string(slot + 1);
+}
 
 void summary_line(const PanelStyle& style, const editor_model::ScaleShape& shape, float size, float width) {
     if (sized_text(style.fonts, size, style.palette.accent, shape.summary(), width)) {
@@ -54,21 +57,22 @@ void draw_details_column(Editor& editor, const PanelStyle& style, const ShownSca
         ImFont* heading = font_for_size(style.fonts, 18.0f);
         const auto rows = wrap_rows(*heading, 18.0f, preset.display_name, text_width, 2);
         ImGui::BeginGroup();
-        for (const std::string& row : rows) sized_text(style.fonts, 18.0f, palette.text, row);
+        for (const std::string& row : rows)
+            sized_text(style.fonts, 18.0f, palette.text, row);
         ImGui::EndGroup();
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", preset.display_name.c_str());
         const auto shape = editor_model::ScaleShape::from_prepared(shown.scale->prepared());
         rendering::draw_scale_compared(shape, palette, false, 56.0f);
         summary_line(style, shape, 11.0f, text_width);
-        sized_text(style.fonts, 11.0f, palette.muted, editor_model::mapping_summary(preset, shown.scale->prepared()),
-                   text_width);
+        sized_text(style.fonts, 11.0f, palette.muted,
+                   editor_model::mapping_summary(preset, shown.scale->prepared()), text_width);
         editor.playing_ideas(playing_idea_for(*shown.scale));
     } else if (shown.preview && editor.preview_error) {
         sized_text(style.fonts, 14.0f, palette.text, "Could not load scale", text_width);
         sized_text(style.fonts, 11.0f, palette.error, *editor.preview_error, text_width);
     } else {
-        sized_text(style.fonts, 14.0f, palette.muted, shown.preview ? "Loading scale\xE2\x80\xA6" : frame.engine_name,
-                   text_width);
+        sized_text(style.fonts, 14.0f, palette.muted,
+                   shown.preview ? "Loading scale\xE2\x80\xA6" : frame.engine_name, text_width);
     }
     ImGui::EndChild();
     ImGui::PopStyleColor();
@@ -91,12 +95,16 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
             }
             return;
         }
-        sized_text(style.fonts, 14.0f, palette.muted, slot_line("UNASSIGNED \xC2\xB7 SLOT ", shown.slot), width);
-        sized_text(style.fonts, 20.0f, palette.text, active ? frame.engine_name : std::string("Empty slot"), width);
+        sized_text(style.fonts, 14.0f, palette.muted, slot_line("UNASSIGNED \xC2\xB7 SLOT ", shown.slot),
+                   width);
+        sized_text(style.fonts, 20.0f, palette.text, active ? frame.engine_name : std::string("Empty slot"),
+                   width);
         if (!active) {
-            sized_text(style.fonts, 14.0f, palette.muted, "Choose a scale from the Library for this slot.", width);
+            sized_text(style.fonts, 14.0f, palette.muted, "Choose a scale from the Library for this slot.",
+                       width);
         } else if (frame.status.code == static_cast<std::uint8_t>(editor_model::StatusCode::Active)) {
-            sized_text(style.fonts, 14.0f, palette.muted, "Empty slot \xC2\xB7 holding the previous tuning", width);
+            sized_text(style.fonts, 14.0f, palette.muted, "Empty slot \xC2\xB7 holding the previous tuning",
+                       width);
         }
         return;
     }
@@ -115,26 +123,33 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
             // Centred on the button's row.
             const float row = ImGui::GetItemRectSize().y;
             ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max((row - 11.0f) * 0.5f - 1.0f, 0.0f));
-            sized_text(style.fonts, 11.0f, palette.accent, editor.shared->auditioning() ? "AUDITION" : "PREVIEW");
+            sized_text(style.fonts, 11.0f, palette.accent,
+                       editor.shared->auditioning() ? "AUDITION" : "PREVIEW");
         }
     }
     if (!active && !shown.preview) {
-        sized_text(style.fonts, 14.0f, palette.muted, slot_line("INACTIVE \xC2\xB7 SLOT ", shown.slot), width);
+        sized_text(style.fonts, 14.0f, palette.muted, slot_line("INACTIVE \xC2\xB7 SLOT ", shown.slot),
+                   width);
     }
     const auto shape = editor_model::ScaleShape::from_prepared(prepared);
     summary_line(style, shape, 14.0f, width);
 
     const listening::FactoryEntry* entry = listening::factory(preset);
-    description_area(style, editor_model::shown_description(entry ? std::optional(entry->preset.description) : std::nullopt, preset),
+    description_area(style,
+                     editor_model::shown_description(
+                         entry ? std::optional(entry->preset.description) : std::nullopt, preset),
                      width);
 
-    if (sized_text(style.fonts, 14.0f, palette.muted, editor_model::mapping_summary(preset, prepared), width)) {
-        ImGui::SetTooltip(MAPPING_TOOLTIP, static_cast<int>(prepared.reference_note), prepared.reference_frequency);
+    if (sized_text(style.fonts, 14.0f, palette.muted, editor_model::mapping_summary(preset, prepared),
+                   width)) {
+        ImGui::SetTooltip(MAPPING_TOOLTIP, static_cast<int>(prepared.reference_note),
+                          prepared.reference_frequency);
     }
     if (active && !shown.preview) {
         if (const auto position = set_position(frame.slot_names, frame.allocated_slots, shown.slot)) {
             char line[64];
-            std::snprintf(line, sizeof line, "Scale set \xC2\xB7 %zu of %zu", position->first, position->second);
+            std::snprintf(line, sizeof line, "Scale set \xC2\xB7 %zu of %zu", position->first,
+                          position->second);
             sized_text(style.fonts, 14.0f, palette.muted, line, width);
         }
     }

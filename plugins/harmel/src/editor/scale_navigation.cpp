@@ -29,8 +29,9 @@ std::optional<std::size_t> occupied_neighbour(const std::vector<std::optional<st
     return std::nullopt;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> set_position(const std::vector<std::optional<std::string>>& slot_names,
-                                                                 std::uint32_t allocated_slots, std::size_t shown) {
+std::optional<std::pair<std::size_t, std::size_t>>
+set_position(const std::vector<std::optional<std::string>>& slot_names, std::uint32_t allocated_slots,
+             std::size_t shown) {
     std::size_t occupied = 0;
     std::size_t extent = 0;
     for (std::size_t i = 0; i < slot_names.size(); ++i) {

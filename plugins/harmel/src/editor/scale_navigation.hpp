@@ -23,7 +23,8 @@ std::optional<std::size_t> occupied_neighbour(const std::vector<std::optional<st
 
 // "Scale set · n of g" values for the shown slot: n one-based, g one more than the highest occupied or
 // allocated index. None when fewer than two slots hold a scale.
-std::optional<std::pair<std::size_t, std::size_t>> set_position(const std::vector<std::optional<std::string>>& slot_names,
-                                                                 std::uint32_t allocated_slots, std::size_t shown);
+std::optional<std::pair<std::size_t, std::size_t>>
+set_position(const std::vector<std::optional<std::string>>& slot_names, std::uint32_t allocated_slots,
+             std::size_t shown);
 
 } // namespace harmel::editor

@@ -28,18 +28,25 @@ constexpr float LARGE_DIAGRAM = 160.0f;
 constexpr float DIAGRAM_BLOCK = 190.0f; // the large diagram with its caption
 constexpr const char* INFO_HEIGHT_KEY = "scale-info-height";
 constexpr const char* POPUP_KEY = "scale-panel-popup-open";
-constexpr const char* MORPH_TOOLTIP = "Transition time between tunings. 0 ms switches immediately. Instruments must "
-                                      "support continuous retuning to follow a morph.";
+constexpr const char* MORPH_TOOLTIP =
+    "Transition time between tunings. 0 ms switches immediately. Instruments must "
+    "support continuous retuning to follow a morph.";
 
-bool inside(const Rect& r, ImVec2 p) { return p.x >= r.min.x && p.x < r.max.x && p.y >= r.min.y && p.y < r.max.y; }
+bool inside(const Rect& r, ImVec2 p) {
+    return p.x >= r.min.x && p.x < r.max.x && p.y >= r.min.y && p.y < r.max.y;
+}
 
-bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+bool any_popup_open() {
+    return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
 
 // Places the next item of the bar, vertically centred, and returns where the one after it starts.
 struct Bar {
     float x;
     float top;
-    void place(float item_height) const { ImGui::SetCursorScreenPos(ImVec2(x, top + (BAR_HEIGHT - item_height) * 0.5f)); }
+    void place(float item_height) const {
+        ImGui::SetCursorScreenPos(ImVec2(x, top + (BAR_HEIGHT - item_height) * 0.5f));
+    }
     void advance(float space = GAP) { x = ImGui::GetItemRectMax().x + space; }
 };
 } // namespace
@@ -70,7 +77,8 @@ void Editor::scale_panel(const Rect& area) {
 
     const auto history = [&] {
         bar.place(BAR_HEIGHT);
-        const int clicked = draw_history_controls(palette_, frame_.undo_label, frame_.redo_label, history_enabled);
+        const int clicked =
+            draw_history_controls(palette_, frame_.undo_label, frame_.redo_label, history_enabled);
         bar.advance();
         if (clicked == HISTORY_UNDO) set_history_action(-1);
         if (clicked == HISTORY_REDO) set_history_action(1);
@@ -91,8 +99,9 @@ void Editor::scale_panel(const Rect& area) {
                                                    : "Set position \xC2\xB7 previous occupied slot")
                                            : (next ? "Next library scale" : "Previous library scale");
             bar.place(16.0f);
-            const auto response = rendering::sized_icon(next ? "next" : "previous", rendering::IconKind::Triangle, next,
-                                                        16.0f, tooltip, palette_, idle && (slot || entry));
+            const auto response =
+                rendering::sized_icon(next ? "next" : "previous", rendering::IconKind::Triangle, next, 16.0f,
+                                      tooltip, palette_, idle && (slot || entry));
             bar.advance();
             if (response.clicked && slot) activate_slot(*slot);
             if (response.clicked && entry) choose_library_scale(*entry);
@@ -103,13 +112,13 @@ void Editor::scale_panel(const Rect& area) {
             ImGui::Dummy(ImVec2(18.0f, 23.0f));
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("Set position \xC2\xB7 current automation slot");
             const std::string number = std::to_string(frame_.active_slot + 1);
-            const bool occupied =
-                frame_.active_slot < frame_.slot_names.size() && frame_.slot_names[frame_.active_slot].has_value();
+            const bool occupied = frame_.active_slot < frame_.slot_names.size() &&
+                                  frame_.slot_names[frame_.active_slot].has_value();
             ImFont* font = font_for_size(fonts_, 14.0f);
             const ImVec2 extent = font->CalcTextSizeA(14.0f, FLT_MAX, 0.0f, number.c_str());
-            ImGui::GetWindowDrawList()->AddText(font, 14.0f,
-                                                ImVec2(min.x + (18.0f - extent.x) * 0.5f, min.y + (23.0f - extent.y) * 0.5f),
-                                                occupied ? palette_.accent : palette_.muted, number.c_str());
+            ImGui::GetWindowDrawList()->AddText(
+                font, 14.0f, ImVec2(min.x + (18.0f - extent.x) * 0.5f, min.y + (23.0f - extent.y) * 0.5f),
+                occupied ? palette_.accent : palette_.muted, number.c_str());
             bar.advance();
         }
         bar.x += 31.0f - GAP;
@@ -119,9 +128,10 @@ void Editor::scale_panel(const Rect& area) {
             double value = std::isnan(frame_.parameters.morph_ms) ? 0.0 : frame_.parameters.morph_ms;
             const double min = 0.0, max = 10000.0;
             ImGui::SetNextItemWidth(std::clamp(panel.max.x - bar.x - 48.0f, 40.0f, 72.0f));
-            const bool changed = ImGui::DragScalar("##morph-time", ImGuiDataType_Double, &value, 10.0f, &min, &max,
-                                                   "%.0f ms", ImGuiSliderFlags_AlwaysClamp);
-            if (ImGui::IsItemActivated() && !host.empty()) host.begin_parameter(editor_model::PARAM_MORPH_TIME);
+            const bool changed = ImGui::DragScalar("##morph-time", ImGuiDataType_Double, &value, 10.0f, &min,
+                                                   &max, "%.0f ms", ImGuiSliderFlags_AlwaysClamp);
+            if (ImGui::IsItemActivated() && !host.empty())
+                host.begin_parameter(editor_model::PARAM_MORPH_TIME);
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", MORPH_TOOLTIP);
             if (changed) {
                 shared->edit_parameter(editor_model::PARAM_MORPH_TIME, std::round(value));
@@ -135,7 +145,8 @@ void Editor::scale_panel(const Rect& area) {
         const float body_top = panel.min.y + BODY_OFFSET;
         const float body_height = height - BODY_OFFSET;
         const float left_width = std::max(width - 160.0f, 180.0f);
-        const Rect left{ImVec2(panel.min.x, body_top), ImVec2(panel.min.x + left_width, body_top + body_height)};
+        const Rect left{ImVec2(panel.min.x, body_top),
+                        ImVec2(panel.min.x + left_width, body_top + body_height)};
         ImGui::SetCursorScreenPos(left.min);
         if (set_view) {
             set_panel(left, body_height);
@@ -144,7 +155,8 @@ void Editor::scale_panel(const Rect& area) {
         }
         const float space = set_view ? 0.0f : 4.0f;
         ImGui::SetCursorScreenPos(ImVec2(left.max.x + space, body_top));
-        draw_details_column(*this, style, shown, std::max(panel.max.x - left.max.x - space - 6.0f, 40.0f), height - 38.0f);
+        draw_details_column(*this, style, shown, std::max(panel.max.x - left.max.x - space - 6.0f, 40.0f),
+                            height - 38.0f);
 
         // A click anywhere else closes the library area, unless it belongs to a popup, a drag or a modal.
         const Rect top_bar{panel.min, ImVec2(panel.max.x, panel.min.y + BAR_HEIGHT)};
@@ -154,9 +166,10 @@ void Editor::scale_panel(const Rect& area) {
         const ImGuiIO& io = ImGui::GetIO();
         const ImVec2 click = io.MouseClickedPos[0];
         const float drag = io.MouseDragThreshold;
-        const bool clicked = ImGui::IsMouseReleased(ImGuiMouseButton_Left) && io.MouseDragMaxDistanceSqr[0] < drag * drag;
-        if (clicked && !inside(top_bar, click) && !inside(body, click) &&
-            !popup_at_start && !any_popup_open() && ImGui::GetDragDropPayload() == nullptr &&
+        const bool clicked =
+            ImGui::IsMouseReleased(ImGuiMouseButton_Left) && io.MouseDragMaxDistanceSqr[0] < drag * drag;
+        if (clicked && !inside(top_bar, click) && !inside(body, click) && !popup_at_start &&
+            !any_popup_open() && ImGui::GetDragDropPayload() == nullptr &&
             open_modal == editor_model::OpenModal::None) {
             preferences.view.browser_open = false;
             save_preferences();
@@ -198,7 +211,8 @@ void Editor::scale_panel(const Rect& area) {
         const ImGuiID key = ImGui::GetID(INFO_HEIGHT_KEY);
         const float measured = storage.GetFloat(key, 0.0f);
         const float info_x = diagram_x + LARGE_DIAGRAM + 6.0f;
-        ImGui::SetCursorScreenPos(ImVec2(info_x, body_top + std::max((LARGE_DIAGRAM - measured) * 0.5f, 0.0f)));
+        ImGui::SetCursorScreenPos(
+            ImVec2(info_x, body_top + std::max((LARGE_DIAGRAM - measured) * 0.5f, 0.0f)));
         ImGui::BeginGroup();
         draw_info_column(*this, style, shown, std::max(panel.max.x - info_x, 40.0f));
         ImGui::EndGroup();

@@ -22,8 +22,8 @@ ShownScale shown_scale(Editor& editor) {
 
 std::string playing_idea_for(const harmel_core::ValidatedScale& scale) {
     const listening::FactoryEntry* entry = listening::factory(scale.preset());
-    return editor_model::playing_idea(entry ? std::optional(entry->listening_hint) : std::nullopt, scale.preset(),
-                                      scale.prepared());
+    return editor_model::playing_idea(entry ? std::optional(entry->listening_hint) : std::nullopt,
+                                      scale.preset(), scale.prepared());
 }
 
 std::optional<std::string> Editor::step_target(int direction) {
@@ -32,7 +32,8 @@ std::optional<std::string> Editor::step_target(int direction) {
     if (list.empty()) return std::nullopt;
     std::optional<std::string> current = library_selection;
     if (!current) {
-        if (const auto* entry = std::get_if<editor_model::LibraryEntryTarget>(&view_target)) current = entry->id;
+        if (const auto* entry = std::get_if<editor_model::LibraryEntryTarget>(&view_target))
+            current = entry->id;
     }
     if (!current) {
         const auto* slot = std::get_if<editor_model::SlotTarget>(&view_target);
@@ -61,8 +62,8 @@ std::optional<std::string> Editor::edit_selected() {
     harmel_core::Draft created = harmel_core::Draft::from_validated(*scale);
     shared->stop_audition();
     const std::size_t divisions = created.notes.size();
-    ScaleEdit edit{std::move(created), DraftHistory{}, std::nullopt, target, ReferenceMode::Root, 0, divisions,
-                   append, false};
+    ScaleEdit edit{std::move(created), DraftHistory{}, std::nullopt, target, ReferenceMode::Root, 0,
+                   divisions,          append,         false};
     draft = std::move(edit);
     return std::nullopt;
 }

@@ -11,9 +11,10 @@
 namespace harmel::editor {
 
 struct ShownScale {
-    std::optional<harmel_core::ValidatedScale> scale; // absent: empty slot, or a preview still loading or failed
-    std::size_t slot = 0;                              // the shown slot (the active one for previews)
-    bool preview = false;                              // a library entry, not a slot
+    std::optional<harmel_core::ValidatedScale>
+        scale;            // absent: empty slot, or a preview still loading or failed
+    std::size_t slot = 0; // the shown slot (the active one for previews)
+    bool preview = false; // a library entry, not a slot
 };
 
 // What the panel's columns draw with, fixed for one frame.
@@ -29,7 +30,8 @@ ShownScale shown_scale(Editor& editor);
 std::string playing_idea_for(const harmel_core::ValidatedScale& scale);
 
 // The details column beside the library area: `width` wide, in a scroll area at most `max_height` high.
-void draw_details_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width, float max_height);
+void draw_details_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width,
+                         float max_height);
 // The info column beside the large diagram, `width` wide, at the layout cursor.
 void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width);
 

@@ -12,7 +12,9 @@ constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";
 float text_width(ImFont& font, float size, std::string_view text) {
     return font.CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
 }
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 } // namespace
 
 std::string ellipsize(ImFont& font, float size, std::string_view text, float width) {
@@ -21,7 +23,8 @@ std::string ellipsize(ImFont& font, float size, std::string_view text, float wid
     std::size_t low = 0, high = text.size();
     while (low < high) {
         std::size_t mid = (low + high + 1) / 2;
-        while (mid > 0 && mid < text.size() && continuation(text[mid])) --mid;
+        while (mid > 0 && mid < text.size() && continuation(text[mid]))
+            --mid;
         if (mid <= low) {
             high = low;
             break;
@@ -34,32 +37,40 @@ std::string ellipsize(ImFont& font, float size, std::string_view text, float wid
             high = mid - 1;
         }
     }
-    while (low > 0 && low < text.size() && continuation(text[low])) --low;
+    while (low > 0 && low < text.size() && continuation(text[low]))
+        --low;
     std::string out(text.substr(0, low));
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
     return out + std::string(ELLIPSIS);
 }
 
-std::vector<std::string> wrap_rows(ImFont& font, float size, std::string_view text, float width, std::size_t max_rows) {
+std::vector<std::string> wrap_rows(ImFont& font, float size, std::string_view text, float width,
+                                   std::size_t max_rows) {
     std::vector<std::string> rows;
     const char* cursor = text.data();
     const char* end = text.data() + text.size();
     const float scale = size / font.FontSize;
     while (cursor < end && rows.size() < max_rows) {
         if (rows.size() + 1 == max_rows) {
-            rows.push_back(ellipsize(font, size, std::string_view(cursor, static_cast<std::size_t>(end - cursor)), width));
+            rows.push_back(ellipsize(
+                font, size, std::string_view(cursor, static_cast<std::size_t>(end - cursor)), width));
             break;
         }
         const char* cut = font.CalcWordWrapPositionA(scale, cursor, end, width);
         if (cut == cursor) cut = cursor + 1; // a character wider than the row still takes one
-        while (cut < end && continuation(*cut)) ++cut;
-        const char* newline = static_cast<const char*>(memchr(cursor, '\n', static_cast<std::size_t>(cut - cursor)));
+        while (cut < end && continuation(*cut))
+            ++cut;
+        const char* newline =
+            static_cast<const char*>(memchr(cursor, '\n', static_cast<std::size_t>(cut - cursor)));
         if (newline != nullptr) cut = newline;
         std::string row(cursor, cut);
-        while (!row.empty() && row.back() == ' ') row.pop_back();
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
         rows.push_back(std::move(row));
         cursor = cut;
-        while (cursor < end && (*cursor == ' ' || *cursor == '\n')) ++cursor;
+        while (cursor < end && (*cursor == ' ' || *cursor == '\n'))
+            ++cursor;
     }
     return rows;
 }

@@ -15,7 +15,8 @@ namespace harmel::editor {
 // `text` as it fits on one line of `width` at `size` points; cut texts end with "…".
 std::string ellipsize(ImFont& font, float size, std::string_view text, float width);
 // `text` wrapped at `width` into at most `max_rows` rows; when it needs more, the last row ends with "…".
-std::vector<std::string> wrap_rows(ImFont& font, float size, std::string_view text, float width, std::size_t max_rows);
+std::vector<std::string> wrap_rows(ImFont& font, float size, std::string_view text, float width,
+                                   std::size_t max_rows);
 
 // The editor's face nearest to `size` points (11 small, 14 body, 18 and more heading).
 ImFont* font_for_size(const velto_ui::typography::Fonts& fonts, float size);

@@ -10,9 +10,9 @@ namespace harmel::rendering {
 namespace {
 constexpr double TAU = 6.283185307179586;
 constexpr const char* INTERVAL_NAMES[13] = {
-    "Unison",        "Minor second", "Major second",  "Minor third", "Major third",
-    "Perfect fourth", "Tritone",     "Perfect fifth", "Minor sixth", "Major sixth",
-    "Minor seventh", "Major seventh", "Octave",
+    "Unison",         "Minor second",  "Major second",  "Minor third", "Major third",
+    "Perfect fourth", "Tritone",       "Perfect fifth", "Minor sixth", "Major sixth",
+    "Minor seventh",  "Major seventh", "Octave",
 };
 // Fewer notes than this get a dot each; dense scales are drawn with spokes only.
 constexpr std::size_t DOT_LIMIT = 80;
@@ -49,10 +49,13 @@ std::optional<std::size_t> nearest_spoke(std::span<const ImVec2> directions, ImV
 std::vector<ImVec2> directions_of(std::span<const double> positions) {
     std::vector<ImVec2> out;
     out.reserve(positions.size());
-    for (double p : positions) out.push_back(direction(p));
+    for (double p : positions)
+        out.push_back(direction(p));
     return out;
 }
-ImVec2 along(ImVec2 c, ImVec2 d, float r) { return ImVec2(c.x + d.x * r, c.y + d.y * r); }
+ImVec2 along(ImVec2 c, ImVec2 d, float r) {
+    return ImVec2(c.x + d.x * r, c.y + d.y * r);
+}
 } // namespace
 
 int interval_index(double cents) {
@@ -61,7 +64,9 @@ int interval_index(double cents) {
     return index >= 12.0 ? 12 : static_cast<int>(index);
 }
 
-std::string_view interval_name(double cents) { return INTERVAL_NAMES[interval_index(cents)]; }
+std::string_view interval_name(double cents) {
+    return INTERVAL_NAMES[interval_index(cents)];
+}
 
 std::optional<std::size_t> hovered_note(std::span<const double> positions, ImVec2 centre, float radius,
                                         ImVec2 pointer) {
@@ -72,7 +77,8 @@ bool ring_shown(double period_ratio, float size, bool compare, bool hovered) {
     return (size >= 100.0f || compare || hovered) && std::abs(period_ratio - 2.0) < 1e-9;
 }
 
-std::string diagram_caption(const editor_model::ScaleShape& shape, std::optional<std::size_t> hovered, bool ring) {
+std::string diagram_caption(const editor_model::ScaleShape& shape, std::optional<std::size_t> hovered,
+                            bool ring) {
     char text[160];
     if (!hovered) return ring ? "12 EDO reference\nHover a note to compare" : "";
     const std::size_t note = *hovered;
@@ -86,7 +92,8 @@ std::string diagram_caption(const editor_model::ScaleShape& shape, std::optional
         if (std::abs(difference) < 0.05) {
             std::snprintf(detail, sizeof detail, "Matches 12 EDO");
         } else {
-            std::snprintf(detail, sizeof detail, "%.1f cents %s", std::abs(difference), difference > 0 ? "above" : "below");
+            std::snprintf(detail, sizeof detail, "%.1f cents %s", std::abs(difference),
+                          difference > 0 ? "above" : "below");
         }
         std::snprintf(text, sizeof text, "Note %zu \xC2\xB7 %s\n%s", note + 1, INTERVAL_NAMES[index], detail);
         return text;
@@ -97,12 +104,13 @@ std::string diagram_caption(const editor_model::ScaleShape& shape, std::optional
     }
     const double cents = position * 1200.0 * std::log2(shape.period_ratio);
     const double ratio = std::pow(shape.period_ratio, position);
-    std::snprintf(text, sizeof text, "Note %zu \xC2\xB7 %.1f cents\n\xE2\x89\x88%.4f:1 from root", note + 1, cents, ratio);
+    std::snprintf(text, sizeof text, "Note %zu \xC2\xB7 %.1f cents\n\xE2\x89\x88%.4f:1 from root", note + 1,
+                  cents, ratio);
     return text;
 }
 
-void draw_scale_compared(const editor_model::ScaleShape& shape, const editor_theme::Palette& palette, bool compare,
-                         float size) {
+void draw_scale_compared(const editor_model::ScaleShape& shape, const editor_theme::Palette& palette,
+                         bool compare, float size) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const bool caption = has_caption(size);
     ImGui::Dummy(ImVec2(size, caption ? size + CAPTION_SPACE : size));
@@ -157,9 +165,10 @@ void draw_scale_compared(const editor_model::ScaleShape& shape, const editor_the
             while (!rest.empty()) {
                 const auto end = rest.find('\n');
                 const std::string_view line = rest.substr(0, end);
-                const ImVec2 extent = font->CalcTextSizeA(CAPTION_SIZE, FLT_MAX, 0.0f, line.data(), line.data() + line.size());
-                list.AddText(font, CAPTION_SIZE, ImVec2(c.x - extent.x * 0.5f, top), palette.muted, line.data(),
-                             line.data() + line.size());
+                const ImVec2 extent =
+                    font->CalcTextSizeA(CAPTION_SIZE, FLT_MAX, 0.0f, line.data(), line.data() + line.size());
+                list.AddText(font, CAPTION_SIZE, ImVec2(c.x - extent.x * 0.5f, top), palette.muted,
+                             line.data(), line.data() + line.size());
                 top += CAPTION_SIZE + 2.0f;
                 if (end == std::string_view::npos) break;
                 rest.remove_prefix(end + 1);
