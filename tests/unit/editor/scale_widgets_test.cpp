@@ -48,6 +48,9 @@ TEST(TextFit, WrapsIntoAtMostTwoRowsAndCutsTheLast) {
     for (const auto& row : cut)
         EXPECT_LE(width_of(font, 18.0f, row), 150.0f) << row;
     EXPECT_EQ(cut[1].substr(cut[1].size() - 3), ELLIPSIS);
+    // A line break starts a new row; the last row never holds one.
+    EXPECT_EQ(editor::wrap_rows(font, 18.0f, "Just\nmajor\ntriad", 150.0f, 2),
+              (std::vector<std::string>{"Just", "major triad"}));
 }
 
 TEST(CompactRows, AppliesForItsScopeOnly) {

@@ -53,8 +53,10 @@ std::vector<std::string> wrap_rows(ImFont& font, float size, std::string_view te
     const float scale = size / font.FontSize;
     while (cursor < end && rows.size() < max_rows) {
         if (rows.size() + 1 == max_rows) {
-            rows.push_back(ellipsize(
-                font, size, std::string_view(cursor, static_cast<std::size_t>(end - cursor)), width));
+            // The last row is one line: line breaks in what is left become spaces.
+            std::string rest(cursor, end);
+            for (char& c : rest) c = c == '\n' ? ' ' : c;
+            rows.push_back(ellipsize(font, size, rest, width));
             break;
         }
         const char* cut = font.CalcWordWrapPositionA(scale, cursor, end, width);
