@@ -23,4 +23,20 @@ struct Palette {
 
 Palette palette(bool dark);
 
+// Compact style for dense rows, for the rest of the scope that holds it: text at 11 points in `font`,
+// 1 point of vertical item spacing and button padding, and rows at least 18 points high.
+class [[nodiscard]] CompactRows {
+public:
+    explicit CompactRows(ImFont* font);
+    ~CompactRows();
+    CompactRows(const CompactRows&) = delete;
+    CompactRows& operator=(const CompactRows&) = delete;
+
+private:
+    bool pushed_font_ = false;
+};
+inline constexpr float COMPACT_TEXT_SIZE = 11.0f;
+inline constexpr float COMPACT_ROW_HEIGHT = 18.0f;
+CompactRows compact_rows(ImFont* font);
+
 } // namespace harmel::editor_theme

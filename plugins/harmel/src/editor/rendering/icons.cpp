@@ -136,7 +136,9 @@ IconResponse sized_icon(const char* id, IconKind kind, bool on, float size, cons
     if (lit) list.AddRectFilled(min, ImVec2(min.x + size, min.y + size), palette.hover, 3.0f);
     if (response.hovered && tooltip != nullptr) ImGui::SetTooltip("%s", tooltip);
     const ImVec2 centre(min.x + size * 0.5f, min.y + size * 0.5f);
-    draw_icon_glyph(list, centre, kind, on, size, icon_colour(kind, on, lit, palette));
+    // A disabled icon keeps its place but fades to the stroke colour, so it does not look clickable.
+    const ImU32 colour = enabled ? icon_colour(kind, on, lit, palette) : palette.border;
+    draw_icon_glyph(list, centre, kind, on, size, colour);
     return response;
 }
 

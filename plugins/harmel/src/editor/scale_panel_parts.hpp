@@ -1,0 +1,38 @@
+#pragma once
+// The pieces of the scale panel that its two layouts share: which scale is on show, and the columns
+// that describe it.
+
+#include <cstddef>
+#include <optional>
+
+#include "editor/editor.hpp"
+#include "editor_model_shape.hpp"
+
+namespace harmel::editor {
+
+struct ShownScale {
+    std::optional<harmel_core::ValidatedScale>
+        scale;            // absent: empty slot, or a preview still loading or failed
+    std::size_t slot = 0; // the shown slot (the active one for previews)
+    bool preview = false; // a library entry, not a slot
+};
+
+// What the panel's columns draw with, fixed for one frame.
+struct PanelStyle {
+    const editor_theme::Palette& palette;
+    const velto_ui::typography::Fonts& fonts;
+};
+
+// The scale on show for the editor's view target.
+ShownScale shown_scale(Editor& editor);
+
+// The playing idea for a scale on show ("" for none).
+std::string playing_idea_for(const harmel_core::ValidatedScale& scale);
+
+// The details column beside the library area: `width` wide, in a scroll area at most `max_height` high.
+void draw_details_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width,
+                         float max_height);
+// The info column beside the large diagram, `width` wide, at the layout cursor.
+void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width);
+
+} // namespace harmel::editor

@@ -1,0 +1,169 @@
+// The scale panel drawn by the editor in a window of its own under Xvfb: both layouts, both themes,
+// equal scales of other periods, a 4096-note scale and a hovered note's caption, saved as screenshots.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "editor/editor.hpp"
+#include "scale_texts.hpp"
+#include "velto_ui/window_host.hpp"
+#include "x11_capture.hpp"
+
+namespace {
+
+using namespace harmel;
+using gui_test::rgb_hex;
+
+constexpr std::uint32_t DARK_ACCENT = 0xFFAD5C, LIGHT_ACCENT = 0xA63D05;
+constexpr std::uint32_t DARK_SELECTION = 0x5BAACF, LIGHT_SELECTION = 0x123797;
+constexpr std::uint32_t DARK_PANEL = 0x202220, LIGHT_PANEL = 0xF6F6F2;
+// The large diagram of the closed layout: centre and radius in points (= pixels at 100 %).
+constexpr int CX = 12 + 12 + 80, CY = 46 + 34 + 21 + 80;
+constexpr float RADIUS = 160.0f * 54.0f / 138.0f;
+
+harmel_core::ValidatedScale many_notes(int n) {
+    return test::validated(std::to_string(n) + " EDO", test::equal_text(n, "2/1", 1200.0));
+}
+
+class ScalePanelWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        folder =
+            std::filesystem::temp_directory_path() / ("harmel-scale-panel-gui-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        shared = harmel_core::Shared::create();
+        editor = std::make_unique<editor::Editor>(
+            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
+        parent = x.create_parent(420, 350);
+        velto_ui::WindowOptions options;
+        options.parent = parent;
+        auto opened = velto_ui::WindowHost::open(*editor, options);
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        host = std::move(*opened);
+        host->show();
+    }
+    void TearDown() override {
+        host.reset();
+        editor.reset();
+        if (parent != 0) x.destroy(parent);
+        std::filesystem::remove_all(folder);
+    }
+    void draw(int frames = 4) {
+        const auto target = host->frames_drawn() + static_cast<std::uint64_t>(frames);
+        ASSERT_TRUE(
+            gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
+    }
+    gui_test::Image shot(const std::string& name) {
+        draw();
+        auto image = x.capture(parent);
+        EXPECT_TRUE(image.has_value());
+        if (!image) return {};
+        EXPECT_FALSE(image->save_png("scale_panel_" + name).empty());
+        return *image;
+    }
+    void show(const harmel_core::ValidatedScale& scale, bool dark, bool library_open = false,
+              bool set_view = false) {
+        const auto slot = shared->append_prepared(scale);
+        ASSERT_TRUE(slot.has_value()) << slot.error();
+        editor->view_target = editor_model::SlotTarget{static_cast<unsigned>(*slot)};
+        editor->preferences.view.dark = dark;
+        editor->preferences.view.browser_open = library_open;
+        editor->set_view = set_view;
+    }
+    static std::size_t around_circle(const gui_test::Image& image, std::uint32_t colour) {
+        const int r = static_cast<int>(RADIUS) + 16;
+        return image.count(rgb_hex(colour), CX - r, CY - r, CX + r, CY + r, 40);
+    }
+
+    gui_test::Display x;
+    std::filesystem::path folder;
+    std::shared_ptr<harmel_core::Shared> shared;
+    std::unique_ptr<editor::Editor> editor;
+    std::unique_ptr<velto_ui::WindowHost> host;
+    std::uintptr_t parent = 0;
+};
+
+TEST_F(ScalePanelWindow, TwelveEqualInBothThemes) {
+    for (bool dark : {true, false}) {
+        show(test::edo(12), dark);
+        const auto image = shot(dark ? "12edo_dark" : "12edo_light");
+        EXPECT_EQ(gui_test::to_string(image.at(200, 320)),
+                  gui_test::to_string(rgb_hex(dark ? DARK_PANEL : LIGHT_PANEL)));
+        // The root spoke in the accent colour straight up, the others in the selection colour.
+        EXPECT_GT(
+            image.count(rgb_hex(dark ? DARK_ACCENT : LIGHT_ACCENT), CX - 2, CY - 60, CX + 3, CY - 14, 40),
+            20u);
+        EXPECT_GT(around_circle(image, dark ? DARK_SELECTION : LIGHT_SELECTION), 100u);
+    }
+}
+
+TEST_F(ScalePanelWindow, ThirteenEqualStepsOfTheTritaveAndFourThousandNotes) {
+    show(test::ed3(13), true);
+    shot("13ed3_dark");
+    show(many_notes(4096), true);
+    const auto image = shot("4096_notes_dark");
+    // Spokes only: the circle is a disc of the selection colour.
+    EXPECT_GT(around_circle(image, DARK_SELECTION), 4000u);
+}
+
+TEST_F(ScalePanelWindow, LibraryAreaOpenInSetViewAndLibraryView) {
+    show(test::ed3(13), true, true, true);
+    shot("set_view_dark");
+    editor->preferences.view.dark = false;
+    shot("set_view_light");
+    editor->set_view = false;
+    editor->preferences.view.dark = true;
+    shot("library_view_dark");
+    show(many_notes(4096), false, true, false);
+    shot("library_view_4096_light");
+}
+
+TEST_F(ScalePanelWindow, ActiveSlotWithTheSetLineEmptySlotAndLoadingPreview) {
+    show(test::ed3(13), true);
+    editor->view_target = editor_model::FollowActive{};
+    shot("active_in_set_dark");
+    editor->view_target = editor_model::SlotTarget{9};
+    shot("empty_slot_dark");
+    editor->view_target = editor_model::LibraryEntryTarget{"factory:none"};
+    shot("preview_loading_dark");
+    editor->preview_error = "Tuning file exceeds 1 MiB";
+    shot("preview_error_dark");
+    editor->audition = test::ed3(13);
+    editor->preview_error.reset();
+    shot("preview_dark");
+}
+
+TEST_F(ScalePanelWindow, FactoryScaleWithItsDescription) {
+    const library::Entry* entry = nullptr;
+    for (const auto& candidate : editor->library->entries()) {
+        if (candidate.id == "factory:ji-major") entry = &candidate;
+    }
+    ASSERT_NE(entry, nullptr);
+    auto scale = harmel_core::ValidatedScale::create(*entry->preset);
+    ASSERT_TRUE(scale.has_value());
+    show(*scale, true);
+    shot("ji_major_dark");
+    editor->preferences.view.browser_open = true;
+    shot("ji_major_details_dark");
+}
+
+TEST_F(ScalePanelWindow, HoveredNoteNamesItsInterval) {
+    // A just major third (386.3 cents) and fifth: the third reads 13.7 cents below the 12-EDO step.
+    show(test::validated("Just triad", test::scala_text("triad", {"386.3137", "701.955", "2/1"})), true);
+    draw();
+    const int angle_x = CX + static_cast<int>(50.0 * std::cos(386.3137 / 1200.0 * 2 * M_PI - M_PI / 2));
+    const int angle_y = CY + static_cast<int>(50.0 * std::sin(386.3137 / 1200.0 * 2 * M_PI - M_PI / 2));
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(host->native_window()) + " " +
+                                  std::to_string(angle_x) + " " + std::to_string(angle_y)));
+    const auto image = shot("hover_major_third_dark");
+    // The hovered dot is ringed and joined to the nearest step in the accent colour.
+    EXPECT_GT(around_circle(image, DARK_ACCENT), 60u);
+    show(test::edo(12), false);
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(host->native_window()) + " " +
+                                  std::to_string(CX + 45) + " " + std::to_string(CY)));
+    shot("hover_12edo_light");
+}
+
+} // namespace

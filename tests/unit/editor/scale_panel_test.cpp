@@ -1,0 +1,228 @@
+// The scale panel inside the whole editor, frame by frame on an ImGui context without a GPU, against a
+// real runtime and a recording host.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/editor.hpp"
+#include "harmel_params.hpp"
+#include "imgui_harness.hpp"
+#include "scale_texts.hpp"
+
+namespace {
+
+using namespace harmel;
+
+struct RecordingHost final : velto_plugin::framework::HostContext {
+    std::vector<std::string> calls;
+    void begin_set_parameter(std::uint32_t index) override {
+        calls.push_back("begin " + std::to_string(index));
+    }
+    void set_parameter_normalized(std::uint32_t index, double normalized) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "set %u %.4f", index, normalized);
+        calls.emplace_back(text);
+    }
+    void end_set_parameter(std::uint32_t index) override { calls.push_back("end " + std::to_string(index)); }
+    void request_callback() override { calls.emplace_back("callback"); }
+    bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
+};
+
+// Panel geometry in a 420 x 350 window: the panel starts at (12, 46) under the header.
+constexpr float BAR_Y = 46 + 14;
+constexpr float EDIT_ICON_X = 420 - 12 - 11.5f;
+constexpr float MORPH_X = 150; // the morph-time drag in the Set view's bar
+
+class ScalePanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("harmel-scale-panel-test-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        shared = harmel_core::Shared::create();
+        params = std::make_shared<HarmelParams>(shared);
+        recorder = std::make_shared<RecordingHost>();
+        HostRef host(std::make_shared<EditorBridge>(shared, params));
+        host.attach(recorder);
+        editor = std::make_unique<editor::Editor>(
+            shared, host, editor::Editor::Options{folder / "preferences.json", false});
+        editor->setup(ui.context());
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    void TearDown() override {
+        editor.reset();
+        std::filesystem::remove_all(folder);
+    }
+    void frame() {
+        ImGui::SetCurrentContext(&ui.context());
+        ImGui::NewFrame();
+        editor->ui();
+        ImGui::EndFrame();
+    }
+    void click(float x, float y) {
+        for (bool down : {false, true, false}) {
+            ui.pointer(x, y, down);
+            frame();
+        }
+    }
+    void open_library(bool set_view) {
+        editor->preferences.view.browser_open = true;
+        editor->set_view = set_view;
+        frame();
+    }
+
+    std::filesystem::path folder;
+    test::ImGuiHarness ui;
+    std::shared_ptr<harmel_core::Shared> shared;
+    std::shared_ptr<HarmelParams> params;
+    std::shared_ptr<RecordingHost> recorder;
+    std::unique_ptr<editor::Editor> editor;
+};
+
+TEST_F(ScalePanel, EditIconOpensTheScaleEditorOnTheActiveSlot) {
+    ASSERT_TRUE(shared->append_prepared(test::edo(12)).has_value());
+    ASSERT_TRUE(shared->append_prepared(test::ed3(13)).has_value());
+    // Slot 0 holds the default scale; the two appended ones follow.
+    editor->view_target = editor_model::SlotTarget{2};
+    frame();
+    click(EDIT_ICON_X, BAR_Y);
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_EQ(editor->draft->target_slot, 2u);
+    EXPECT_EQ(editor->draft->division_count, 13u);
+    EXPECT_FALSE(editor->draft->append);
+    EXPECT_EQ(editor->draft->draft.name, "13ED3");
+    EXPECT_FALSE(editor->status_message.has_value());
+}
+
+TEST_F(ScalePanel, EditRefusesWhileLoadingAndWithoutAScale) {
+    ASSERT_TRUE(shared->append_prepared(test::edo(12)).has_value());
+    frame();
+    editor->job = std::make_unique<editor::Job>(folder, editor::RescanCommand{}, editor->library);
+    EXPECT_EQ(editor->edit_selected(), "Wait for the scale to finish loading.");
+    EXPECT_FALSE(editor->draft.has_value());
+    while (!editor->job->finished())
+        std::this_thread::yield();
+    editor->job.reset();
+
+    // A preview whose entry has not loaded: nothing to edit.
+    editor->view_target = editor_model::LibraryEntryTarget{"factory:missing"};
+    EXPECT_EQ(editor->edit_selected(), "Choose a scale to edit.");
+    // An empty slot shown: nothing either.
+    editor->view_target = editor_model::SlotTarget{5};
+    EXPECT_EQ(editor->edit_selected(), "Choose a scale to edit.");
+    EXPECT_FALSE(editor->draft.has_value());
+
+    // A loaded preview is edited for the selected slot, and its audition stops.
+    editor->audition = test::ed3(13);
+    shared->audition_prepared(*editor->audition);
+    editor->selected_slot = 3;
+    editor->view_target = editor_model::LibraryEntryTarget{"factory:missing"};
+    EXPECT_EQ(editor->edit_selected(), std::nullopt);
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_EQ(editor->draft->target_slot, 3u);
+    EXPECT_FALSE(shared->audition_scale().has_value());
+}
+
+TEST_F(ScalePanel, MorphTimeDragIsOneHostGesture) {
+    open_library(true);
+    recorder->calls.clear();
+    ui.pointer(MORPH_X, BAR_Y, false);
+    frame();
+    ui.pointer(MORPH_X, BAR_Y, true);
+    frame();
+    ui.pointer(MORPH_X + 20, BAR_Y, true);
+    frame();
+    ui.pointer(MORPH_X + 20, BAR_Y, false);
+    frame();
+    ASSERT_GE(recorder->calls.size(), 3u);
+    EXPECT_EQ(recorder->calls.front(), "begin 1");
+    EXPECT_EQ(recorder->calls.back(), "end 1");
+    // 20 points at 10 ms per point: 200 ms of 0..10000.
+    EXPECT_EQ(recorder->calls[recorder->calls.size() - 2], "set 1 0.0200");
+}
+
+TEST_F(ScalePanel, ClickElsewhereClosesTheLibraryAreaUnlessAPopupOrModalIsOpen) {
+    open_library(false);
+    // A click inside the body keeps it open.
+    click(300, 200);
+    EXPECT_TRUE(editor->preferences.view.browser_open);
+
+    // The about menu is a popup: the click that closes it leaves the library area open.
+    click(30, 20);
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    click(300, 20);
+    EXPECT_TRUE(editor->preferences.view.browser_open);
+    frame();
+
+    // A modal open: the click outside closes the modal, not the library area.
+    editor->open_modal = editor_model::OpenModal::ConnectionDetails;
+    frame();
+    click(300, 20);
+    EXPECT_TRUE(editor->preferences.view.browser_open);
+    frame();
+    ASSERT_EQ(editor->open_modal, editor_model::OpenModal::None);
+
+    // Nothing open: a click on the header closes it, and the choice is saved.
+    click(300, 20);
+    EXPECT_FALSE(editor->preferences.view.browser_open);
+    auto saved = preferences::Preferences::load_from(folder / "preferences.json");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(saved->view.browser_open);
+}
+
+TEST_F(ScalePanel, StepTargetFollowsSelectionThenPreviewThenTheSlotsSource) {
+    frame();
+    const auto list = editor->filtered_scales(*editor->library);
+    ASSERT_GE(list.size(), 3u);
+    // An empty slot on show: next is the first entry, previous the last.
+    editor->view_target = editor_model::SlotTarget{7};
+    EXPECT_EQ(editor->step_target(1), list.front()->id);
+    EXPECT_EQ(editor->step_target(-1), list.back()->id);
+
+    // The shown slot's preset came from the library: its neighbours.
+    auto from_library = harmel_core::ValidatedScale::create(*list[1]->preset);
+    ASSERT_TRUE(from_library.has_value());
+    const auto slot = shared->append_prepared(*from_library);
+    ASSERT_TRUE(slot.has_value());
+    editor->view_target = editor_model::SlotTarget{static_cast<unsigned>(*slot)};
+    frame();
+    EXPECT_EQ(editor->step_target(1), list[2]->id);
+    EXPECT_EQ(editor->step_target(-1), list[0]->id);
+
+    // A previewed entry comes before the slot, the selection before both; the ends do not wrap.
+    editor->view_target = editor_model::LibraryEntryTarget{list.back()->id};
+    EXPECT_EQ(editor->step_target(1), std::nullopt);
+    editor->library_selection = list.front()->id;
+    EXPECT_EQ(editor->step_target(-1), std::nullopt);
+    EXPECT_EQ(editor->step_target(1), list[1]->id);
+}
+
+TEST_F(ScalePanel, ShowActiveReturnsFromAPreview) {
+    ASSERT_TRUE(shared->append_prepared(test::edo(12)).has_value());
+    editor->audition = test::ed3(13);
+    shared->audition_prepared(*editor->audition);
+    editor->view_target = editor_model::LibraryEntryTarget{"factory:x"};
+    editor->pick_mode = editor_model::PickMode::Fill;
+    // Find the button by sweeping the info column's first row: it is the only thing there that reacts.
+    for (int i = 0; i < 2; ++i)
+        frame();
+    bool returned = false;
+    for (float y = 90; y < 240 && !returned; y += 4) {
+        click(215, y);
+        returned = std::holds_alternative<editor_model::FollowActive>(editor->view_target);
+    }
+    ASSERT_TRUE(returned);
+    EXPECT_FALSE(editor->audition.has_value());
+    EXPECT_FALSE(shared->audition_scale().has_value());
+    EXPECT_EQ(editor->pick_mode, editor_model::PickMode::None);
+}
+
+} // namespace
