@@ -70,8 +70,9 @@ protected:
 
     // A job that is never collected (only the whole editor frame collects): commands stay queued.
     void hold_queue() {
-        editor->job =
-            std::make_unique<editor::Job>(folder / "scales", editor::RescanCommand{}, editor->library);
+        auto started = editor::Job::start(editor::Worker{}, folder / "scales", editor::RescanCommand{}, editor->library);
+        ASSERT_TRUE(started.has_value()) << started.error();
+        editor->job = std::move(*started);
     }
     std::vector<Command> queued() const { return {editor->commands.begin(), editor->commands.end()}; }
 

@@ -105,7 +105,9 @@ TEST_F(ScalePanel, EditIconOpensTheScaleEditorOnTheActiveSlot) {
 TEST_F(ScalePanel, EditRefusesWhileLoadingAndWithoutAScale) {
     ASSERT_TRUE(shared->append_prepared(test::edo(12)).has_value());
     frame();
-    editor->job = std::make_unique<editor::Job>(folder, editor::RescanCommand{}, editor->library);
+    auto started = editor::Job::start(editor::Worker{}, folder, editor::RescanCommand{}, editor->library);
+    ASSERT_TRUE(started.has_value()) << started.error();
+    editor->job = std::move(*started);
     EXPECT_EQ(editor->edit_selected(), "Wait for the scale to finish loading.");
     EXPECT_FALSE(editor->draft.has_value());
     while (!editor->job->finished())
