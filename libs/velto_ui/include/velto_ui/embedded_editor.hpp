@@ -29,6 +29,7 @@ public:
     void hide() override;
     void idle() override;
     int connection_fd() const override;
+    bool key(const velto_plugin::framework::HostKey& key) override;
     std::uint32_t timer_interval_ms() const override { return 16; }
 
     // The client drawn in the window (tests, benchmarks).
@@ -39,6 +40,9 @@ public:
     const std::string& last_error() const { return last_error_; }
 
 private:
+    // The zoomed size the client asks for.
+    void wanted_size(std::uint32_t& width, std::uint32_t& height) const;
+
     std::unique_ptr<FrameClient> client_;
     std::shared_ptr<velto_plugin::framework::HostContext> host_;
     std::string title_;
