@@ -10,6 +10,9 @@
 #include <travesty/factory.h>
 
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "editor_checks.hpp"
 #include "vst3_host_frame.hpp"
@@ -101,6 +104,25 @@ protected:
         }
         ADD_FAILURE() << "no parameter " << title;
         return 0;
+    }
+
+    // IPlugView::onKeyDown as a host that keeps the keyboard focus calls it.
+    v3_result key_down(int16_t character, int16_t virtual_key = 0, int16_t modifiers = 0) {
+        return v3_cpp_obj(view)->on_key_down(view, character, virtual_key, modifiers);
+    }
+    // Double-clicks the reference frequency in the footer, which turns it into a text field.
+    void edit_reference() {
+        const std::string editor = std::to_string(x.children(parent).at(0));
+        // From elsewhere first: xdotool's --sync waits for a motion that never comes when the pointer is
+        // there already.
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + editor + " 200 200"));
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + editor + " 58 338"));
+        frame.run(0.15);
+        ASSERT_TRUE(gui_test::xdotool("click --repeat 2 --delay 60 1"));
+        frame.run(0.3);
+    }
+    double reference_hz() {
+        return 400.0 + 80.0 * v3_cpp_obj(controller)->get_parameter_normalised(controller, param_id("Reference Frequency"));
     }
 
     gui_test::Display x;
@@ -243,6 +265,83 @@ TEST_F(Vst3EditorTest, PowerButtonReachesTheComponentHandlerAsOneCompleteEditOfM
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
     EXPECT_TRUE(frame.timers().empty());
     EXPECT_TRUE(frame.fd_handlers().empty());
+}
+
+// The SDK's virtual key codes and modifier bits.
+constexpr int16_t KEY_TAB = 2, KEY_RETURN = 4, KEY_ESCAPE = 6, KEY_ENTER = 19, KEY_F5 = 44, KEY_NUMPAD0 = 24;
+constexpr int16_t MOD_COMMAND = 4;
+
+TEST_F(Vst3EditorTest, KeysFromOnKeyDownCommitOrCancelATypedValueAndOnlyKeptKeysAreClaimed) {
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    frame.run(0.5);
+    // No field has focus and there is nothing to undo: every key is the host's.
+    for (const auto& [character, code, modifiers] : std::vector<std::tuple<int16_t, int16_t, int16_t>>{
+             {'z', 0, MOD_COMMAND}, {'z', 0, 0}, {0, KEY_TAB, 0}, {0, KEY_ENTER, 0}, {' ', 0, 0}, {'4', 0, 0}})
+        EXPECT_EQ(key_down(character, code, modifiers), V3_FALSE) << character << " " << code;
+
+    struct Case {
+        const char* name;
+        std::u16string typed;
+        int16_t finish; // virtual key that ends the edit
+        double expected_hz;
+    };
+    const Case cases[] = {
+        {"Return commits", u"432", KEY_RETURN, 432.0},
+        {"keypad Enter commits", u"45", KEY_ENTER, 450.0}, // the 0 comes from the numeric keypad below
+        {"Escape cancels", u"470", KEY_ESCAPE, 450.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit_reference();
+        ASSERT_FALSE(HasFatalFailure());
+        // A field has focus: the editor keeps every key, those without a use in the field too.
+        EXPECT_EQ(key_down(0, KEY_F5), V3_TRUE);
+        for (char16_t ch : c.typed) {
+            EXPECT_EQ(key_down(static_cast<int16_t>(ch)), V3_TRUE);
+            frame.run(0.05);
+        }
+        if (c.finish == KEY_ENTER) {
+            EXPECT_EQ(key_down(0, KEY_NUMPAD0), V3_TRUE);
+        }
+        EXPECT_EQ(key_down(0, c.finish), V3_TRUE);
+        frame.run(0.4);
+        EXPECT_NEAR(reference_hz(), c.expected_hz, 1e-6);
+        // Editing ended: keys are the host's again.
+        EXPECT_EQ(key_down(0, KEY_TAB), V3_FALSE);
+        EXPECT_EQ(key_down('z', 0, MOD_COMMAND), V3_FALSE);
+    }
+    capture("vst3_editor_keys_after");
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+}
+
+TEST_F(Vst3EditorTest, TabMovesOnFromATypedValueAndAKeySeenTwiceIsTypedOnce) {
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    frame.run(0.5);
+    edit_reference();
+    ASSERT_FALSE(HasFatalFailure());
+    // The editor's window took the keyboard focus for the field, so XTest keys reach it as well. A host
+    // that hands keys over may do so for keys the window got too: each press counts once, whichever
+    // comes first.
+    ASSERT_TRUE(gui_test::xdotool("key 4"));
+    frame.run(0.1);
+    EXPECT_EQ(key_down('4'), V3_TRUE);
+    EXPECT_EQ(key_down('6'), V3_TRUE);
+    ASSERT_TRUE(gui_test::xdotool("key 6"));
+    frame.run(0.1);
+    EXPECT_EQ(key_down('1'), V3_TRUE);
+    frame.run(0.1);
+    EXPECT_EQ(key_down(0, KEY_TAB), V3_TRUE);
+    frame.run(0.3);
+    EXPECT_NEAR(reference_hz(), 461.0, 1e-6);
+    // Tab moved on into the next field (transpose), which has the keys now; Escape leaves it as it was.
+    EXPECT_EQ(key_down('z', 0, MOD_COMMAND), V3_TRUE);
+    EXPECT_EQ(key_down(0, KEY_ESCAPE), V3_TRUE);
+    frame.run(0.3);
+    EXPECT_EQ(key_down('z', 0, MOD_COMMAND), V3_FALSE);
+    EXPECT_NEAR(reference_hz(), 461.0, 1e-6);
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
 }
 
 } // namespace
