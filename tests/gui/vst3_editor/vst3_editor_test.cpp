@@ -9,6 +9,7 @@
 #include <travesty/component.h>
 #include <travesty/factory.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -272,6 +273,7 @@ constexpr int16_t KEY_TAB = 2, KEY_RETURN = 4, KEY_ESCAPE = 6, KEY_ENTER = 19, K
 constexpr int16_t MOD_COMMAND = 4;
 
 TEST_F(Vst3EditorTest, KeysFromOnKeyDownCommitOrCancelATypedValueAndOnlyKeptKeysAreClaimed) {
+    ASSERT_EQ(v3_cpp_obj(controller)->set_component_handler(controller, handler.get()), V3_OK);
     open_view();
     ASSERT_FALSE(HasFatalFailure());
     frame.run(0.5);
@@ -285,16 +287,18 @@ TEST_F(Vst3EditorTest, KeysFromOnKeyDownCommitOrCancelATypedValueAndOnlyKeptKeys
         std::u16string typed;
         int16_t finish; // virtual key that ends the edit
         double expected_hz;
+        int edits; // values the host receives: the committed one only, none while typing
     };
     const Case cases[] = {
-        {"Return commits", u"432", KEY_RETURN, 432.0},
-        {"keypad Enter commits", u"45", KEY_ENTER, 450.0}, // the 0 comes from the numeric keypad below
-        {"Escape cancels", u"470", KEY_ESCAPE, 450.0},
+        {"Return commits", u"432", KEY_RETURN, 432.0, 1},
+        {"keypad Enter commits", u"45", KEY_ENTER, 450.0, 1}, // the 0 comes from the numeric keypad below
+        {"Escape cancels", u"470", KEY_ESCAPE, 450.0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         edit_reference();
         ASSERT_FALSE(HasFatalFailure());
+        handler.take_calls();
         // A field has focus: the editor keeps every key, those without a use in the field too.
         EXPECT_EQ(key_down(0, KEY_F5), V3_TRUE);
         for (char16_t ch : c.typed) {
@@ -307,6 +311,9 @@ TEST_F(Vst3EditorTest, KeysFromOnKeyDownCommitOrCancelATypedValueAndOnlyKeptKeys
         EXPECT_EQ(key_down(0, c.finish), V3_TRUE);
         frame.run(0.4);
         EXPECT_NEAR(reference_hz(), c.expected_hz, 1e-6);
+        const auto calls = handler.take_calls();
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("perform", 0) == 0; }),
+                  c.edits);
         // Editing ended: keys are the host's again.
         EXPECT_EQ(key_down(0, KEY_TAB), V3_FALSE);
         EXPECT_EQ(key_down('z', 0, MOD_COMMAND), V3_FALSE);
