@@ -126,6 +126,32 @@ protected:
         return 400.0 + 80.0 * v3_cpp_obj(controller)->get_parameter_normalised(controller, param_id("Reference Frequency"));
     }
 
+    // The grip is the 22-point square in the bottom-right corner; a diagonal drag of about 100 points
+    // moves the scale to the 125 % step: 1 + (100 * 420 + 100 * 350) / (420^2 + 350^2) = 1.26.
+    void drag_grip_to_125(const std::string& screenshot) {
+        const std::string editor = "--window " + std::to_string(x.children(parent).at(0));
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 412 342"));
+        frame.run(0.2);
+        ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
+        frame.run(0.2);
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 462 392"));
+        frame.run(0.2);
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 512 442"));
+        frame.run(0.3);
+        capture(screenshot);
+        ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
+        frame.run(0.5);
+    }
+    // The editor window's size hints fix it at this size.
+    void expect_size_hints(std::uint32_t width, std::uint32_t height) {
+        std::uint32_t min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+        ASSERT_TRUE(x.size_hints(x.children(parent).at(0), min_w, min_h, max_w, max_h));
+        EXPECT_EQ(min_w, width);
+        EXPECT_EQ(max_w, width);
+        EXPECT_EQ(min_h, height);
+        EXPECT_EQ(max_h, height);
+    }
+
     gui_test::Display x;
     void* module = nullptr;
     bool entered = false;
@@ -192,20 +218,8 @@ TEST_F(Vst3EditorTest, GripDragAsksTheFrameForTheZoomedSizeAndFollowsOnSize) {
     open_view();
     ASSERT_FALSE(HasFatalFailure());
     frame.run(0.5);
-    const std::string editor = "--window " + std::to_string(x.children(parent).at(0));
-    // The grip is the 22-point square in the bottom-right corner; a diagonal drag of about 100 points
-    // moves the scale to the 125 % step: 1 + (100 * 420 + 100 * 350) / (420^2 + 350^2) = 1.26.
-    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 412 342"));
-    frame.run(0.2);
-    ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
-    frame.run(0.2);
-    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 462 392"));
-    frame.run(0.2);
-    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 512 442"));
-    frame.run(0.3);
-    capture("vst3_editor_grip_drag");
-    ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
-    frame.run(0.5);
+    drag_grip_to_125("vst3_editor_grip_drag");
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_FALSE(frame.resize_requests().empty());
     const v3_view_rect asked = frame.resize_requests().back();
@@ -227,11 +241,35 @@ TEST_F(Vst3EditorTest, GripDragAsksTheFrameForTheZoomedSizeAndFollowsOnSize) {
     ASSERT_TRUE(x.geometry(x.children(parent).at(0), w, h));
     EXPECT_EQ(w, static_cast<std::uint32_t>(asked.right - asked.left));
     EXPECT_EQ(h, static_cast<std::uint32_t>(asked.bottom - asked.top));
+    expect_size_hints(w, h);
     const Image zoomed = capture("vst3_editor_125");
     ASSERT_EQ(zoomed.width, w);
     // The footer moved down with the zoom: the power button's accent is in the last 30 pixels.
     EXPECT_GT(zoomed.count(dark.accent, w - 80, h - 30, w, h, 24), 5u);
     EXPECT_GT(share(zoomed, dark.panel, 0, 80, w, h - 60), 0.6);
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+}
+
+TEST_F(Vst3EditorTest, AHostThatRefusesTheZoomedSizeGetsTheSizeTheWindowReallyHas) {
+    frame.refuse_resize = true;
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    frame.run(0.5);
+    drag_grip_to_125("vst3_editor_grip_refused");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(frame.resize_requests().empty());
+    EXPECT_EQ(frame.resize_requests().back().right - frame.resize_requests().back().left, 525);
+    // Asked once; a refusal is not repeated every frame.
+    EXPECT_EQ(frame.resize_requests().size(), 1u);
+    v3_view_rect now{};
+    ASSERT_EQ(v3_cpp_obj(view)->get_size(view, &now), V3_OK);
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(x.geometry(x.children(parent).at(0), w, h));
+    EXPECT_EQ(static_cast<std::uint32_t>(now.right - now.left), w);
+    EXPECT_EQ(static_cast<std::uint32_t>(now.bottom - now.top), h);
+    EXPECT_EQ(w, 420u);
+    EXPECT_EQ(h, 350u);
+    expect_size_hints(w, h);
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
 }
 
