@@ -47,8 +47,9 @@ constexpr bool same(HostKey::Special a, PuglKey b) { return static_cast<std::uin
 static_assert(same(HostKey::f1, PUGL_KEY_F1) && same(HostKey::left, PUGL_KEY_LEFT) && same(HostKey::insert, PUGL_KEY_INSERT));
 static_assert(same(HostKey::shift, PUGL_KEY_SHIFT_L) && same(HostKey::ctrl, PUGL_KEY_CTRL_L) && same(HostKey::alt, PUGL_KEY_ALT_L));
 
-// A key the host hands over and the same key arriving through the X server within this time are one press.
-constexpr double SAME_KEY_SECONDS = 0.5;
+// A key the host hands over and the same key arriving through the X server within this time are one press:
+// long enough for a busy host to pass on what it got, short enough not to swallow a second press.
+constexpr double SAME_KEY_SECONDS = 0.2;
 constexpr std::size_t KEY_SLOTS = 512; // io.KeysDown
 
 std::uint32_t lower_key(std::uint32_t key) { return (key >= 'A' && key <= 'Z') ? key - 'A' + 'a' : key; }
