@@ -478,6 +478,7 @@ struct WindowHost::Impl {
         if (ok) {
             width = w;
             height = h;
+            detail::set_fixed_size_hints(puglGetNativeWorld(world), puglGetNativeView(view), w, h);
         }
         dirty = true;
         return ok;

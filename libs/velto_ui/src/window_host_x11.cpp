@@ -1,6 +1,7 @@
 #include "window_host_x11.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // dpf-source's pugl headers carry no extern "C" of their own.
 extern "C" {
 #include <pugl/pugl.h>
@@ -70,6 +71,16 @@ void give_back_focus(void* native_display, std::uintptr_t window, std::uintptr_t
     if (previous != static_cast<std::uintptr_t>(PointerRoot) && !window_exists(display, previous)) return;
     XSetInputFocus(display, static_cast<Window>(previous), RevertToParent, CurrentTime);
     XFlush(display);
+}
+
+void set_fixed_size_hints(void* native_display, std::uintptr_t window, std::uint32_t width, std::uint32_t height) {
+    auto* display = static_cast<Display*>(native_display);
+    if (display == nullptr || window == 0) return;
+    XSizeHints hints{};
+    hints.flags = PBaseSize | PMinSize | PMaxSize;
+    hints.base_width = hints.min_width = hints.max_width = static_cast<int>(width);
+    hints.base_height = hints.min_height = hints.max_height = static_cast<int>(height);
+    XSetWMNormalHints(display, static_cast<Window>(window), &hints);
 }
 
 void forward_key(void* native_display, std::uintptr_t target, std::uintptr_t /*root_hint*/,

@@ -43,6 +43,10 @@ std::uintptr_t take_focus(void* display, std::uintptr_t window);
 // Puts the focus back on `previous` if `window` still has it (the user may have moved it since).
 void give_back_focus(void* display, std::uintptr_t window, std::uintptr_t previous);
 
+// Fixes the window's WM_NORMAL_HINTS at this size. pugl writes its hints from the size the X server last
+// confirmed, which lags behind a resize just asked for.
+void set_fixed_size_hints(void* display, std::uintptr_t window, std::uint32_t width, std::uint32_t height);
+
 // Sends a key event to `target` (the host's parent window) as if the user had typed there.
 void forward_key(void* display, std::uintptr_t target, std::uintptr_t root_hint, const ForwardedKey& key);
 

@@ -270,6 +270,18 @@ TEST_F(Vst3EditorTest, AHostThatRefusesTheZoomedSizeGetsTheSizeTheWindowReallyHa
     EXPECT_EQ(w, 420u);
     EXPECT_EQ(h, 350u);
     expect_size_hints(w, h);
+    // The host may still take the zoomed size later: its size check answers with that, and on_size applies it.
+    v3_view_rect checked{0, 0, 420, 350};
+    ASSERT_EQ(v3_cpp_obj(view)->check_size_constraint(view, &checked), V3_OK);
+    EXPECT_EQ(checked.right, 525);
+    x.resize(parent, 525, static_cast<std::uint32_t>(checked.bottom));
+    ASSERT_EQ(v3_cpp_obj(view)->on_size(view, &checked), V3_OK);
+    frame.run(0.3);
+    ASSERT_EQ(v3_cpp_obj(view)->get_size(view, &now), V3_OK);
+    EXPECT_EQ(now.right - now.left, 525);
+    ASSERT_TRUE(x.geometry(x.children(parent).at(0), w, h));
+    EXPECT_EQ(w, 525u);
+    expect_size_hints(w, h);
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
 }
 

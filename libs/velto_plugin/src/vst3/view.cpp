@@ -73,6 +73,10 @@ public:
         if (editor) editor->size(w, h);
         else component.plugin->editor_size(w, h);
     }
+    void wanted_size(uint32_t& w, uint32_t& h) const {
+        if (editor) editor->wanted_size(w, h);
+        else component.plugin->editor_size(w, h);
+    }
 };
 
 PlugView* self(void* p) { return owner_of<PlugView>(p); }
@@ -159,11 +163,11 @@ v3_result set_frame(void* p, v3_plugin_frame** frame) {
 }
 // [ui] The editor zooms as a whole; hosts do not resize it freely.
 v3_result can_resize(void*) { return V3_FALSE; }
-// [ui]
+// [ui] Hosts check the size the editor asked for in resize_view before they apply it.
 v3_result check_size_constraint(void* p, v3_view_rect* rect) {
     if (!rect) return V3_INVALID_ARG;
     uint32_t w = 0, h = 0;
-    self(p)->size(w, h);
+    self(p)->wanted_size(w, h);
     rect->right = rect->left + static_cast<int32_t>(w);
     rect->bottom = rect->top + static_cast<int32_t>(h);
     return V3_OK;

@@ -30,6 +30,7 @@ public:
     void idle() override;
     int connection_fd() const override;
     bool key(const velto_plugin::framework::HostKey& key) override;
+    void wanted_size(std::uint32_t& width, std::uint32_t& height) const override;
     std::uint32_t timer_interval_ms() const override { return 16; }
 
     // The client drawn in the window (tests, benchmarks).
@@ -40,9 +41,6 @@ public:
     const std::string& last_error() const { return last_error_; }
 
 private:
-    // The zoomed size the client asks for.
-    void wanted_size(std::uint32_t& width, std::uint32_t& height) const;
-
     std::unique_ptr<FrameClient> client_;
     std::shared_ptr<velto_plugin::framework::HostContext> host_;
     std::string title_;

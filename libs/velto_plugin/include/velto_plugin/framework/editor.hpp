@@ -53,6 +53,9 @@ public:
     virtual bool attach(std::uintptr_t parent_x11_window) = 0;
     // [main] Current size in physical pixels.
     virtual void size(std::uint32_t& width, std::uint32_t& height) const = 0;
+    // [main] The size the editor asks for (its interface scale); differs from size() while a resize is
+    // pending or after the host refused it. What a host's size check should be answered with.
+    virtual void wanted_size(std::uint32_t& width, std::uint32_t& height) const { size(width, height); }
     // [main] The host resized the window (physical pixels); false when the size is refused.
     virtual bool set_size(std::uint32_t width, std::uint32_t height) = 0;
     // [main] The host's content scale (1.0 = 96 dpi); false when ignored.
