@@ -1,7 +1,6 @@
 #include "velto_ui/window_host.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -47,32 +46,7 @@ constexpr bool same(HostKey::Special a, PuglKey b) { return static_cast<std::uin
 static_assert(same(HostKey::f1, PUGL_KEY_F1) && same(HostKey::left, PUGL_KEY_LEFT) && same(HostKey::insert, PUGL_KEY_INSERT));
 static_assert(same(HostKey::shift, PUGL_KEY_SHIFT_L) && same(HostKey::ctrl, PUGL_KEY_CTRL_L) && same(HostKey::alt, PUGL_KEY_ALT_L));
 
-// A key the host hands over and the same key arriving through the X server within this time are one press:
-// long enough for a busy host to pass on what it got, short enough not to swallow a second press.
-constexpr double SAME_KEY_SECONDS = 0.2;
-constexpr std::size_t KEY_SLOTS = 512; // io.KeysDown
-
 std::uint32_t lower_key(std::uint32_t key) { return (key >= 'A' && key <= 'Z') ? key - 'A' + 'a' : key; }
-
-std::string utf8(std::uint32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 float sane_zoom(float zoom) { return std::isfinite(zoom) && zoom > 0.0f ? zoom : 1.0f; }
 
@@ -126,9 +100,7 @@ struct WindowHost::Impl {
     std::uintptr_t focus_previous = 0;
     bool focus_taken = false;
     // Where each key came from, so a key seen both from the host and from the X server counts once.
-    std::array<bool, KEY_SLOTS> x11_down{};
-    std::array<double, KEY_SLOTS> host_pressed_at{};
-    std::array<double, KEY_SLOTS> x11_pressed_at{};
+    detail::KeySources key_sources;
     bool drop_next_text = false;
     bool close_requested = false;
     double last_frame = 0;
@@ -183,22 +155,14 @@ struct WindowHost::Impl {
         e.super = (mods & PUGL_MOD_SUPER) != 0;
     }
 
-    static bool slot(int index) { return index >= 0 && static_cast<std::size_t>(index) < KEY_SLOTS; }
-
     void on_key(const PuglKeyEvent& k) {
         const bool press = k.type == PUGL_KEY_PRESS;
         const int index = keys::index_of(k.key);
         if (press) drop_next_text = false;
-        if (slot(index)) {
-            const auto i = static_cast<std::size_t>(index);
-            if (press && host_pressed_at[i] > 0 && monotonic_seconds() - host_pressed_at[i] < SAME_KEY_SECONDS) {
-                // The host gave us this press already (or will forward it back to us): apply it once.
-                drop_next_text = true;
-                return;
-            }
-            if (!press && !x11_down[i]) return; // the release of a press dropped above
-            x11_down[i] = press;
-            if (press) x11_pressed_at[i] = monotonic_seconds();
+        if (!key_sources.window_key(index, press, monotonic_seconds())) {
+            // The host gave us this press already (or will hand it back to us): apply it once.
+            drop_next_text = press;
+            return;
         }
         auto e = input_event(detail::InputEvent::Kind::key);
         e.index = index;
@@ -220,8 +184,7 @@ struct WindowHost::Impl {
         if (options.parent == 0) return;
         bool forward = false;
         if (press) {
-            const std::uint32_t lower = (k.key >= 'A' && k.key <= 'Z') ? k.key - 'A' + 'a' : k.key;
-            forward = !client.captures_key(lower);
+            forward = !client.captures_key(lower_key(k.key));
             if (forward) forwarded_keys.insert(k.keycode);
         } else {
             forward = forwarded_keys.erase(k.keycode) > 0;
@@ -283,7 +246,7 @@ struct WindowHost::Impl {
         case PUGL_FOCUS_IN:
         case PUGL_FOCUS_OUT:
             // Releases of keys held while the focus leaves never arrive.
-            if (event.type == PUGL_FOCUS_OUT) x11_down.fill(false);
+            if (event.type == PUGL_FOCUS_OUT) key_sources.focus_lost();
             queue(input_event(K::focus, 0, 0, 0, event.type == PUGL_FOCUS_IN));
             break;
         case PUGL_KEY_PRESS:
@@ -423,25 +386,20 @@ struct WindowHost::Impl {
         e.shift = key.shift_down;
         e.ctrl = key.ctrl_down;
         e.alt = key.alt_down;
-        if (!slot(index)) {
+        if (!detail::KeySources::has_slot(index)) {
             // A modifier on its own: only its state matters.
             queue(std::move(e));
             return keep;
         }
-        const auto i = static_cast<std::size_t>(index);
         // Key-ups are not needed: each press from the host is a whole press and release (hosts differ in
         // whether they send the release at all, and a key left down would repeat).
-        // The window has this very press already when the X server delivered it too (a host that gets
-        // the keys we pass on may hand them back through here).
-        const bool from_window = x11_down[i] || monotonic_seconds() - x11_pressed_at[i] < SAME_KEY_SECONDS;
-        if (!key.press || from_window) return keep;
-        host_pressed_at[i] = monotonic_seconds();
+        if (!key.press || !key_sources.host_press(index, monotonic_seconds())) return keep;
         e.down = true;
         queue(e);
         const bool command = key.ctrl_down || key.alt_down;
         if (key.character >= 0x20 && key.character != 0x7F && !command) {
             auto text = input_event(detail::InputEvent::Kind::text);
-            text.text = utf8(key.character);
+            text.text = detail::utf8(key.character);
             queue(std::move(text));
         }
         e.down = false;
