@@ -11,7 +11,7 @@ PACKAGES=(
   clang-16 libclang-rt-16-dev
   libimgui-dev libstb-dev dpf-source
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libgl-dev libgl1-mesa-dri libglx-mesa0
-  xvfb xauth x11-utils xdotool python3 zenity xdg-utils locales
+  xvfb xauth x11-utils xdotool openbox python3 zenity xdg-utils locales
   ardour qtractor
 )
 

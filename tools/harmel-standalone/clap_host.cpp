@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -188,7 +189,8 @@ std::uint32_t Instance::next_timer_ms(std::uint32_t cap) const {
     const double now = now_ms();
     double wait = cap;
     for (const Timer& t : impl_->timers) wait = std::min(wait, std::max(0.0, t.next_ms - now));
-    return static_cast<std::uint32_t>(wait);
+    // Rounded up: a wait cut down to 0 ms would spin on poll() until the timer is due.
+    return static_cast<std::uint32_t>(std::ceil(wait));
 }
 
 std::vector<ParamEvent> Instance::take_param_events() { return std::exchange(impl_->events, {}); }

@@ -202,7 +202,9 @@ int main(int argc, char** argv) {
             XFlush(display);
         }
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(plugin.next_timer_ms(10)));
+        // Until the next timer is due (the editor's ticks), at most one tick of 16 ms: callbacks the
+        // plug-in asks for between ticks wait no longer than that.
+        poll(&fd, 1, static_cast<int>(plugin.next_timer_ms(16)));
     }
 
     finish();

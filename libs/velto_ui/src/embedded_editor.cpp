@@ -41,6 +41,15 @@ bool EmbeddedEditor::attach(std::uintptr_t parent_x11_window) {
 }
 
 void EmbeddedEditor::size(std::uint32_t& width, std::uint32_t& height) const {
+    // What the window measures now: after a refused resize request that is not the zoomed size.
+    if (window_) {
+        window_->size(width, height);
+        return;
+    }
+    wanted_size(width, height);
+}
+
+void EmbeddedEditor::wanted_size(std::uint32_t& width, std::uint32_t& height) const {
     if (window_) {
         window_->desired_size(width, height);
         return;
@@ -56,7 +65,7 @@ void EmbeddedEditor::size(std::uint32_t& width, std::uint32_t& height) const {
 bool EmbeddedEditor::set_size(std::uint32_t width, std::uint32_t height) {
     // The size follows the interface scale; a host may only confirm it.
     std::uint32_t w = 0, h = 0;
-    size(w, h);
+    wanted_size(w, h);
     if (width != w || height != h) return false;
     return window_ ? window_->set_size(width, height) : true;
 }
@@ -78,6 +87,10 @@ void EmbeddedEditor::hide() {
 
 void EmbeddedEditor::idle() {
     if (window_) window_->idle();
+}
+
+bool EmbeddedEditor::key(const velto_plugin::framework::HostKey& key) {
+    return window_ ? window_->host_key(key) : false;
 }
 
 int EmbeddedEditor::connection_fd() const { return window_ ? window_->connection_fd() : -1; }

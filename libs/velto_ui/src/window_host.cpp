@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <unordered_set>
+#include <utility>
 
 #include <GL/gl.h>
 #include <imgui.h>
@@ -14,6 +16,7 @@ extern "C" {
 #include <pugl/pugl.h>
 }
 
+#include "draw_data_hash.hpp"
 #include "window_host_input.hpp"
 #include "window_host_x11.hpp"
 
@@ -36,6 +39,14 @@ detail::InputEvent input_event(detail::InputEvent::Kind kind, float x = 0, float
     e.down = down;
     return e;
 }
+
+using velto_plugin::framework::HostKey;
+// The host's key numbers are the window shell's.
+constexpr bool same(HostKey::Special a, PuglKey b) { return static_cast<std::uint32_t>(a) == static_cast<std::uint32_t>(b); }
+static_assert(same(HostKey::f1, PUGL_KEY_F1) && same(HostKey::left, PUGL_KEY_LEFT) && same(HostKey::insert, PUGL_KEY_INSERT));
+static_assert(same(HostKey::shift, PUGL_KEY_SHIFT_L) && same(HostKey::ctrl, PUGL_KEY_CTRL_L) && same(HostKey::alt, PUGL_KEY_ALT_L));
+
+std::uint32_t lower_key(std::uint32_t key) { return (key >= 'A' && key <= 'Z') ? key - 'A' + 'a' : key; }
 
 float sane_zoom(float zoom) { return std::isfinite(zoom) && zoom > 0.0f ? zoom : 1.0f; }
 
@@ -78,6 +89,19 @@ struct WindowHost::Impl {
     ImGuiContext* imgui = nullptr;
     bool renderer_ready = false;
     bool dirty = true;
+    // A built frame's draw data is waiting to be rendered; and the hash of the drawing on screen.
+    bool frame_pending = false;
+    bool presented_once = false;
+    std::uint64_t shown_hash = 0;
+    std::uint64_t presented = 0;
+    // The window's size as last set (the X server confirms it later through a configure event).
+    std::uint32_t width = 0, height = 0;
+    // Keyboard focus taken from the host while a text field is edited: the window that had it.
+    std::uintptr_t focus_previous = 0;
+    bool focus_taken = false;
+    // Where each key came from, so a key seen both from the host and from the X server counts once.
+    detail::KeySources key_sources;
+    bool drop_next_text = false;
     bool close_requested = false;
     double last_frame = 0;
     double first_frame = 0;
@@ -93,6 +117,10 @@ struct WindowHost::Impl {
     Impl& operator=(const Impl&) = delete;
 
     ~Impl() {
+        if (view != nullptr && focus_taken) {
+            detail::ErrorTrap trap(puglGetNativeWorld(world));
+            detail::give_back_focus(puglGetNativeWorld(world), puglGetNativeView(view), focus_previous);
+        }
         if (view != nullptr) {
             detail::ErrorTrap trap(puglGetNativeWorld(world));
             puglFreeView(view); // sends PUGL_DESTROY: the renderer shuts down with its GL context
@@ -129,8 +157,15 @@ struct WindowHost::Impl {
 
     void on_key(const PuglKeyEvent& k) {
         const bool press = k.type == PUGL_KEY_PRESS;
+        const int index = keys::index_of(k.key);
+        if (press) drop_next_text = false;
+        if (!key_sources.window_key(index, press, monotonic_seconds())) {
+            // The host gave us this press already (or will hand it back to us): apply it once.
+            drop_next_text = press;
+            return;
+        }
         auto e = input_event(detail::InputEvent::Kind::key);
-        e.index = keys::index_of(k.key);
+        e.index = index;
         e.down = press;
         // The modifiers in the event are those before this key changed; correct for the key itself.
         PuglMods mods = k.state;
@@ -149,8 +184,7 @@ struct WindowHost::Impl {
         if (options.parent == 0) return;
         bool forward = false;
         if (press) {
-            const std::uint32_t lower = (k.key >= 'A' && k.key <= 'Z') ? k.key - 'A' + 'a' : k.key;
-            forward = !client.captures_key(lower);
+            forward = !client.captures_key(lower_key(k.key));
             if (forward) forwarded_keys.insert(k.keycode);
         } else {
             forward = forwarded_keys.erase(k.keycode) > 0;
@@ -162,6 +196,7 @@ struct WindowHost::Impl {
     }
 
     void on_text(const PuglTextEvent& t) {
+        if (std::exchange(drop_next_text, false)) return;
         // Control characters (Ctrl+Z gives 0x1A) are keys, not text.
         if (t.character < 0x20 || t.character == 0x7F) return;
         auto e = input_event(detail::InputEvent::Kind::text);
@@ -186,21 +221,32 @@ struct WindowHost::Impl {
             }
             break;
         case PUGL_CONFIGURE:
+            width = event.configure.width;
+            height = event.configure.height;
+            dirty = true;
+            presented_once = false; // the new framebuffer holds nothing yet
+            break;
         case PUGL_MAP:
             dirty = true;
+            presented_once = false;
             break;
         case PUGL_UPDATE:
             if (dirty || !input.empty() || monotonic_seconds() - last_frame >= options.frame_interval_seconds)
-                puglPostRedisplay(view);
+                update();
             break;
         case PUGL_EXPOSE:
-            draw();
+            // The X server asks for the picture again (first map, uncovered): the last frame will do,
+            // unless building the next one needs the OpenGL context (first frame, new zoom).
+            if (!frame_pending && (needs_gl_to_build() || frames == 0)) build();
+            render();
             break;
         case PUGL_CLOSE:
             close_requested = true;
             break;
         case PUGL_FOCUS_IN:
         case PUGL_FOCUS_OUT:
+            // Releases of keys held while the focus leaves never arrive.
+            if (event.type == PUGL_FOCUS_OUT) key_sources.focus_lost();
             queue(input_event(K::focus, 0, 0, 0, event.type == PUGL_FOCUS_IN));
             break;
         case PUGL_KEY_PRESS:
@@ -233,21 +279,39 @@ struct WindowHost::Impl {
         return PUGL_SUCCESS;
     }
 
-    void draw() {
-        if (!renderer_ready) return;
+    // Building a frame needs the OpenGL context only for the font texture after a zoom change.
+    bool needs_gl_to_build() const { return zoom() != applied_zoom || !presented_once; }
+
+    // A frame is due: build it, and have it rendered only when it differs from the one on screen.
+    void update() {
+        if (needs_gl_to_build()) {
+            puglPostRedisplay(view); // built and rendered inside the expose, with the context current
+            return;
+        }
+        build();
+        if (frame_hash != shown_hash) {
+            puglPostRedisplay(view);
+        } else {
+            frame_pending = false; // identical to the screen: skip rendering and the buffer swap
+        }
+    }
+
+    std::uint64_t frame_hash = 0;
+
+    // Runs the client for one frame and leaves its draw data in ImGui for render().
+    void build() {
         ContextScope scope(imgui);
         ImGuiIO& io = ImGui::GetIO();
         const double now = monotonic_seconds();
         const float z = zoom();
         if (z != applied_zoom) {
-            if (applied_zoom != 0 && client.rebuild_fonts_if_needed(*imgui)) {
+            if (applied_zoom != 0 && renderer_ready && client.rebuild_fonts_if_needed(*imgui)) {
                 ImGui_ImplOpenGL3_DestroyFontsTexture();
                 ImGui_ImplOpenGL3_CreateFontsTexture();
             }
             applied_zoom = z;
         }
-        const PuglRect frame = puglGetFrame(view);
-        const float width_px = frame.width, height_px = frame.height;
+        const float width_px = static_cast<float>(width), height_px = static_cast<float>(height);
         io.DisplaySize = ImVec2(width_px / z, height_px / z);
         io.DisplayFramebufferScale = ImVec2(z, z);
         io.DeltaTime = last_frame > 0 ? static_cast<float>(std::max(now - last_frame, 1e-4)) : 1.0f / 60.0f;
@@ -255,16 +319,13 @@ struct WindowHost::Impl {
         input.apply_one_frame(io);
         dirty = !input.empty();
 
-        ImGui_ImplOpenGL3_NewFrame();
+        if (renderer_ready) ImGui_ImplOpenGL3_NewFrame();
         ImGui::NewFrame();
         client.frame(FrameInfo{width_px, height_px, now});
         const ImGuiMouseCursor wanted = ImGui::GetMouseCursor();
         ImGui::Render();
-
-        glViewport(0, 0, static_cast<GLsizei>(width_px), static_cast<GLsizei>(height_px));
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        frame_hash = detail::draw_data_hash(*ImGui::GetDrawData());
+        frame_pending = true;
 
         const PuglCursor c = pugl_cursor(wanted);
         if (c != cursor) {
@@ -277,15 +338,85 @@ struct WindowHost::Impl {
 
         last_frame = now;
         if (frames++ == 0) first_frame = now;
+        follow_keyboard();
         follow_zoom();
+    }
+
+    // Draws the last built frame; called inside the expose, where pugl has the context current and
+    // swaps the buffers afterwards.
+    void render() {
+        if (!renderer_ready) return;
+        ContextScope scope(imgui);
+        ImDrawData* data = ImGui::GetDrawData();
+        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (data != nullptr && data->Valid) ImGui_ImplOpenGL3_RenderDrawData(data);
+        shown_hash = frame_hash;
+        frame_pending = false;
+        presented_once = true;
+        ++presented;
+    }
+
+    // While a text field is edited the window takes the keyboard focus, so that hosts which keep it on
+    // their own window and do not hand keys over still let the user type; it goes back afterwards.
+    void follow_keyboard() {
+        if (options.parent == 0) return;
+        const bool wants = client.wants_keyboard();
+        if (wants == focus_taken) return;
+        void* display = puglGetNativeWorld(world);
+        detail::ErrorTrap trap(display);
+        if (wants) {
+            focus_previous = detail::take_focus(display, puglGetNativeView(view));
+            focus_taken = focus_previous != 0;
+        } else {
+            detail::give_back_focus(display, puglGetNativeView(view), focus_previous);
+            focus_taken = false;
+            focus_previous = 0;
+        }
+    }
+
+    bool host_key(const HostKey& key) {
+        const std::uint32_t lower = lower_key(key.key);
+        const bool keep = client.captures_key(lower);
+        if (key.key == 0) return keep;
+        const int index = keys::index_of(lower);
+        auto e = input_event(detail::InputEvent::Kind::key);
+        e.index = index;
+        e.shift = key.shift_down;
+        e.ctrl = key.ctrl_down;
+        e.alt = key.alt_down;
+        if (!detail::KeySources::has_slot(index)) {
+            // A modifier on its own: only its state matters.
+            queue(std::move(e));
+            return keep;
+        }
+        // Key-ups are not needed: each press from the host is a whole press and release (hosts differ in
+        // whether they send the release at all, and a key left down would repeat).
+        if (!key.press || !key_sources.host_press(index, monotonic_seconds())) return keep;
+        e.down = true;
+        queue(e);
+        const bool command = key.ctrl_down || key.alt_down;
+        if (key.character >= 0x20 && key.character != 0x7F && !command) {
+            auto text = input_event(detail::InputEvent::Kind::text);
+            text.text = detail::utf8(key.character);
+            queue(std::move(text));
+        }
+        e.down = false;
+        queue(e);
+        if (key.shift_down || key.ctrl_down || key.alt_down) {
+            // Hosts do not always tell when a modifier is let go: do not leave it held.
+            auto up = input_event(detail::InputEvent::Kind::key, 0, 0, -1);
+            queue(std::move(up));
+        }
+        return keep;
     }
 
     // The client's zoom decides the window size: ask the host, then resize.
     void follow_zoom() {
         std::uint32_t w = 0, h = 0;
         desired(w, h);
-        const PuglRect frame = puglGetFrame(view);
-        if (w == frame.width && h == frame.height) return;
+        if (w == width && h == height) return;
         if (w == refused_width && h == refused_height) return; // asked already; don't nag every frame
         if (options.request_resize && !options.request_resize(w, h)) {
             refused_width = w;
@@ -302,6 +433,11 @@ struct WindowHost::Impl {
         puglSetSizeHint(view, PUGL_MIN_SIZE, sw, sh);
         puglSetSizeHint(view, PUGL_MAX_SIZE, sw, sh);
         const bool ok = puglSetSize(view, w, h) == PUGL_SUCCESS;
+        if (ok) {
+            width = w;
+            height = h;
+            detail::set_fixed_size_hints(puglGetNativeWorld(world), puglGetNativeView(view), w, h);
+        }
         dirty = true;
         return ok;
     }
@@ -351,6 +487,8 @@ std::expected<std::unique_ptr<WindowHost>, std::string> WindowHost::open(FrameCl
     impl->desired(w, h);
     puglSetSizeHint(view, PUGL_DEFAULT_SIZE, static_cast<PuglSpan>(w), static_cast<PuglSpan>(h));
     puglSetSize(view, w, h);
+    impl->width = w;
+    impl->height = h;
     puglSetWindowTitle(view, impl->options.title.c_str());
     if (impl->options.parent != 0) {
         if (!detail::window_exists(puglGetNativeWorld(impl->world), impl->options.parent))
@@ -391,6 +529,8 @@ void WindowHost::wait_and_idle(double timeout_seconds) {
 
 void WindowHost::request_frame() { impl_->dirty = true; }
 
+bool WindowHost::host_key(const velto_plugin::framework::HostKey& key) { return impl_->host_key(key); }
+
 void WindowHost::show() {
     puglShow(impl_->view);
     impl_->dirty = true;
@@ -403,9 +543,8 @@ bool WindowHost::visible() const { return puglGetVisible(impl_->view); }
 bool WindowHost::close_requested() const { return impl_->close_requested; }
 
 void WindowHost::size(std::uint32_t& width, std::uint32_t& height) const {
-    const PuglRect frame = puglGetFrame(impl_->view);
-    width = frame.width;
-    height = frame.height;
+    width = impl_->width;
+    height = impl_->height;
 }
 
 void WindowHost::desired_size(std::uint32_t& width, std::uint32_t& height) const { impl_->desired(width, height); }
@@ -420,6 +559,8 @@ int WindowHost::connection_fd() const {
 }
 
 std::uint64_t WindowHost::frames_drawn() const { return impl_->frames; }
+
+std::uint64_t WindowHost::frames_presented() const { return impl_->presented; }
 
 double WindowHost::first_frame_time() const { return impl_->first_frame; }
 

@@ -60,6 +60,44 @@ void install_key_map(ImGuiIO& io) {
     io.KeyMap[ImGuiKey_Z] = 'Z';
 }
 
+bool KeySources::window_key(int index, bool press, double now) {
+    if (!has_slot(index)) return true;
+    const auto i = static_cast<std::size_t>(index);
+    if (press && host_pressed_at_[i] > 0 && now - host_pressed_at_[i] < SAME_KEY_SECONDS) return false;
+    if (!press && !window_down_[i]) return false; // the release of a press dropped above
+    window_down_[i] = press;
+    if (press) window_pressed_at_[i] = now;
+    return true;
+}
+
+bool KeySources::host_press(int index, double now) {
+    if (!has_slot(index)) return true;
+    const auto i = static_cast<std::size_t>(index);
+    if (window_down_[i] || (window_pressed_at_[i] > 0 && now - window_pressed_at_[i] < SAME_KEY_SECONDS)) return false;
+    host_pressed_at_[i] = now;
+    return true;
+}
+
+std::string utf8(std::uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 std::size_t InputQueue::apply_one_frame(ImGuiIO& io) {
     constexpr std::size_t key_count = sizeof(io.KeysDown) / sizeof(io.KeysDown[0]);
     std::bitset<8> buttons_changed;

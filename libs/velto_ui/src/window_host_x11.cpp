@@ -1,6 +1,7 @@
 #include "window_host_x11.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // dpf-source's pugl headers carry no extern "C" of their own.
 extern "C" {
 #include <pugl/pugl.h>
@@ -40,6 +41,46 @@ bool window_exists(void* display, std::uintptr_t window) {
 
 int connection_number(void* display) {
     return display != nullptr ? ConnectionNumber(static_cast<Display*>(display)) : -1;
+}
+
+std::uintptr_t take_focus(void* native_display, std::uintptr_t window) {
+    auto* display = static_cast<Display*>(native_display);
+    if (display == nullptr || window == 0) return 0;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, static_cast<Window>(window), &attributes) == 0 ||
+        attributes.map_state != IsViewable)
+        return 0;
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    if (focused == static_cast<Window>(window)) return 0;
+    // Should our window go away while it holds the focus, the host's window gets it back.
+    XSetInputFocus(display, static_cast<Window>(window), RevertToParent, CurrentTime);
+    XFlush(display);
+    // None (0) and PointerRoot (1) are states to restore as well; keep them distinct from "not taken".
+    return focused == 0 ? static_cast<std::uintptr_t>(PointerRoot) : static_cast<std::uintptr_t>(focused);
+}
+
+void give_back_focus(void* native_display, std::uintptr_t window, std::uintptr_t previous) {
+    auto* display = static_cast<Display*>(native_display);
+    if (display == nullptr || previous == 0) return;
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    if (focused != static_cast<Window>(window)) return;
+    if (previous != static_cast<std::uintptr_t>(PointerRoot) && !window_exists(display, previous)) return;
+    XSetInputFocus(display, static_cast<Window>(previous), RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
+void set_fixed_size_hints(void* native_display, std::uintptr_t window, std::uint32_t width, std::uint32_t height) {
+    auto* display = static_cast<Display*>(native_display);
+    if (display == nullptr || window == 0) return;
+    XSizeHints hints{};
+    hints.flags = PBaseSize | PMinSize | PMaxSize;
+    hints.base_width = hints.min_width = hints.max_width = static_cast<int>(width);
+    hints.base_height = hints.min_height = hints.max_height = static_cast<int>(height);
+    XSetWMNormalHints(display, static_cast<Window>(window), &hints);
 }
 
 void forward_key(void* native_display, std::uintptr_t target, std::uintptr_t /*root_hint*/,

@@ -37,6 +37,16 @@ bool window_exists(void* display, std::uintptr_t window);
 // The file descriptor of the X connection, or -1.
 int connection_number(void* display);
 
+// Gives the keyboard focus to `window` (when it is viewable) and returns the window that had it before
+// (0 when nothing was taken).
+std::uintptr_t take_focus(void* display, std::uintptr_t window);
+// Puts the focus back on `previous` if `window` still has it (the user may have moved it since).
+void give_back_focus(void* display, std::uintptr_t window, std::uintptr_t previous);
+
+// Fixes the window's WM_NORMAL_HINTS at this size. pugl writes its hints from the size the X server last
+// confirmed, which lags behind a resize just asked for.
+void set_fixed_size_hints(void* display, std::uintptr_t window, std::uint32_t width, std::uint32_t height);
+
 // Sends a key event to `target` (the host's parent window) as if the user had typed there.
 void forward_key(void* display, std::uintptr_t target, std::uintptr_t root_hint, const ForwardedKey& key);
 

@@ -127,6 +127,51 @@ TEST_F(ClapEditorTest, PowerButtonReachesTheHostAsOneCompleteEditOfMtsEnabled) {
     x.destroy(o.parent);
 }
 
+TEST_F(ClapEditorTest, ATextFieldTakesTheKeyboardFocusSoTypedKeysReachItAndNotTheHost) {
+    auto o = open();
+    ASSERT_TRUE(o.instance);
+    run({o.instance.get()}, 0.5);
+    auto id = o.instance->param_id("Reference Frequency");
+    ASSERT_TRUE(id.has_value()) << id.error();
+    const std::uintptr_t editor = x.children(o.parent).at(0);
+    const std::uintptr_t focus_before = x.focused_window();
+    ASSERT_NE(focus_before, editor);
+
+    struct Case {
+        const char* name;
+        const char* typed; // xdotool key names
+        const char* finish;
+        double expected_hz;
+    };
+    const Case cases[] = {
+        {"Return commits", "4 3 2", "Return", 432.0},
+        {"keypad Enter commits", "4 5 KP_0", "KP_Enter", 450.0},
+        {"Escape cancels", "4 7 0", "Escape", 450.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x.take_key_presses(o.parent);
+        // Double-clicking the reference frequency turns it into a text field.
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(editor) + " 200 200"));
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(editor) + " 58 338"));
+        run({o.instance.get()}, 0.15);
+        ASSERT_TRUE(gui_test::xdotool("click --repeat 2 --delay 60 1"));
+        run({o.instance.get()}, 0.3);
+        EXPECT_EQ(x.focused_window(), editor);
+        // The pointer leaves: without a window manager the keyboard would follow it, unless the editor holds
+        // the focus.
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync 900 900"));
+        ASSERT_TRUE(gui_test::xdotool(std::string("key --delay 40 ") + c.typed + " " + c.finish));
+        run({o.instance.get()}, 0.4);
+        EXPECT_NEAR(o.instance->param_value(*id).value_or(-1), c.expected_hz, 1e-6);
+        // Editing ended: the focus is where it was, and the host's window saw none of the keys.
+        EXPECT_EQ(x.focused_window(), focus_before);
+        EXPECT_TRUE(x.take_key_presses(o.parent).empty());
+    }
+    o.instance.reset();
+    x.destroy(o.parent);
+}
+
 TEST_F(ClapEditorTest, TwoEditorsOfTwoInstancesWorkIndependently) {
     auto a = open(0);
     auto b = open(430);

@@ -137,6 +137,27 @@ bool Display::geometry(std::uintptr_t window, std::uint32_t& width, std::uint32_
     return true;
 }
 
+bool Display::size_hints(std::uintptr_t window, std::uint32_t& min_width, std::uint32_t& min_height,
+                         std::uint32_t& max_width, std::uint32_t& max_height) {
+    XSync(dpy(display_), False);
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(dpy(display_), static_cast<Window>(window), &hints, &supplied)) return false;
+    if ((hints.flags & PMinSize) == 0 || (hints.flags & PMaxSize) == 0) return false;
+    min_width = static_cast<std::uint32_t>(hints.min_width);
+    min_height = static_cast<std::uint32_t>(hints.min_height);
+    max_width = static_cast<std::uint32_t>(hints.max_width);
+    max_height = static_cast<std::uint32_t>(hints.max_height);
+    return true;
+}
+
+std::uintptr_t Display::focused_window() {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(dpy(display_), &focused, &revert);
+    return static_cast<std::uintptr_t>(focused);
+}
+
 std::string Display::name(std::uintptr_t window) {
     char* text = nullptr;
     std::string out;

@@ -49,6 +49,12 @@ public:
     // Size and WM_NAME of a window.
     bool geometry(std::uintptr_t window, std::uint32_t& width, std::uint32_t& height);
     std::string name(std::uintptr_t window);
+    // The fixed size a window asks its window manager for (WM_NORMAL_HINTS minimum and maximum); false
+    // when it sets none.
+    bool size_hints(std::uintptr_t window, std::uint32_t& min_width, std::uint32_t& min_height,
+                    std::uint32_t& max_width, std::uint32_t& max_height);
+    // The window that has the keyboard focus (0 none, 1 "follows the pointer").
+    std::uintptr_t focused_window();
     // Children of a window (the editor's view inside the parent).
     std::vector<std::uintptr_t> children(std::uintptr_t window);
     // Key presses received by `window` so far (as key symbols' names, e.g. "z").

@@ -9,7 +9,11 @@
 #include <travesty/component.h>
 #include <travesty/factory.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "editor_checks.hpp"
 #include "vst3_host_frame.hpp"
@@ -103,6 +107,51 @@ protected:
         return 0;
     }
 
+    // IPlugView::onKeyDown as a host that keeps the keyboard focus calls it.
+    v3_result key_down(int16_t character, int16_t virtual_key = 0, int16_t modifiers = 0) {
+        return v3_cpp_obj(view)->on_key_down(view, character, virtual_key, modifiers);
+    }
+    // Double-clicks the reference frequency in the footer, which turns it into a text field.
+    void edit_reference() {
+        const std::string editor = std::to_string(x.children(parent).at(0));
+        // From elsewhere first: xdotool's --sync waits for a motion that never comes when the pointer is
+        // there already.
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + editor + " 200 200"));
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + editor + " 58 338"));
+        frame.run(0.15);
+        ASSERT_TRUE(gui_test::xdotool("click --repeat 2 --delay 60 1"));
+        frame.run(0.3);
+    }
+    double reference_hz() {
+        return 400.0 + 80.0 * v3_cpp_obj(controller)->get_parameter_normalised(controller, param_id("Reference Frequency"));
+    }
+
+    // The grip is the 22-point square in the bottom-right corner; a diagonal drag of about 100 points
+    // moves the scale to the 125 % step: 1 + (100 * 420 + 100 * 350) / (420^2 + 350^2) = 1.26.
+    void drag_grip_to_125(const std::string& screenshot) {
+        const std::string editor = "--window " + std::to_string(x.children(parent).at(0));
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 412 342"));
+        frame.run(0.2);
+        ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
+        frame.run(0.2);
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 462 392"));
+        frame.run(0.2);
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 512 442"));
+        frame.run(0.3);
+        capture(screenshot);
+        ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
+        frame.run(0.5);
+    }
+    // The editor window's size hints fix it at this size.
+    void expect_size_hints(std::uint32_t width, std::uint32_t height) {
+        std::uint32_t min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+        ASSERT_TRUE(x.size_hints(x.children(parent).at(0), min_w, min_h, max_w, max_h));
+        EXPECT_EQ(min_w, width);
+        EXPECT_EQ(max_w, width);
+        EXPECT_EQ(min_h, height);
+        EXPECT_EQ(max_h, height);
+    }
+
     gui_test::Display x;
     void* module = nullptr;
     bool entered = false;
@@ -169,20 +218,8 @@ TEST_F(Vst3EditorTest, GripDragAsksTheFrameForTheZoomedSizeAndFollowsOnSize) {
     open_view();
     ASSERT_FALSE(HasFatalFailure());
     frame.run(0.5);
-    const std::string editor = "--window " + std::to_string(x.children(parent).at(0));
-    // The grip is the 22-point square in the bottom-right corner; a diagonal drag of about 100 points
-    // moves the scale to the 125 % step: 1 + (100 * 420 + 100 * 350) / (420^2 + 350^2) = 1.26.
-    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 412 342"));
-    frame.run(0.2);
-    ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
-    frame.run(0.2);
-    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 462 392"));
-    frame.run(0.2);
-    ASSERT_TRUE(gui_test::xdotool("mousemove --sync " + editor + " 512 442"));
-    frame.run(0.3);
-    capture("vst3_editor_grip_drag");
-    ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
-    frame.run(0.5);
+    drag_grip_to_125("vst3_editor_grip_drag");
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_FALSE(frame.resize_requests().empty());
     const v3_view_rect asked = frame.resize_requests().back();
@@ -204,11 +241,47 @@ TEST_F(Vst3EditorTest, GripDragAsksTheFrameForTheZoomedSizeAndFollowsOnSize) {
     ASSERT_TRUE(x.geometry(x.children(parent).at(0), w, h));
     EXPECT_EQ(w, static_cast<std::uint32_t>(asked.right - asked.left));
     EXPECT_EQ(h, static_cast<std::uint32_t>(asked.bottom - asked.top));
+    expect_size_hints(w, h);
     const Image zoomed = capture("vst3_editor_125");
     ASSERT_EQ(zoomed.width, w);
     // The footer moved down with the zoom: the power button's accent is in the last 30 pixels.
     EXPECT_GT(zoomed.count(dark.accent, w - 80, h - 30, w, h, 24), 5u);
     EXPECT_GT(share(zoomed, dark.panel, 0, 80, w, h - 60), 0.6);
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+}
+
+TEST_F(Vst3EditorTest, AHostThatRefusesTheZoomedSizeGetsTheSizeTheWindowReallyHas) {
+    frame.refuse_resize = true;
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    frame.run(0.5);
+    drag_grip_to_125("vst3_editor_grip_refused");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(frame.resize_requests().empty());
+    EXPECT_EQ(frame.resize_requests().back().right - frame.resize_requests().back().left, 525);
+    // Asked once; a refusal is not repeated every frame.
+    EXPECT_EQ(frame.resize_requests().size(), 1u);
+    v3_view_rect now{};
+    ASSERT_EQ(v3_cpp_obj(view)->get_size(view, &now), V3_OK);
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(x.geometry(x.children(parent).at(0), w, h));
+    EXPECT_EQ(static_cast<std::uint32_t>(now.right - now.left), w);
+    EXPECT_EQ(static_cast<std::uint32_t>(now.bottom - now.top), h);
+    EXPECT_EQ(w, 420u);
+    EXPECT_EQ(h, 350u);
+    expect_size_hints(w, h);
+    // The host may still take the zoomed size later: its size check answers with that, and on_size applies it.
+    v3_view_rect checked{0, 0, 420, 350};
+    ASSERT_EQ(v3_cpp_obj(view)->check_size_constraint(view, &checked), V3_OK);
+    EXPECT_EQ(checked.right, 525);
+    x.resize(parent, 525, static_cast<std::uint32_t>(checked.bottom));
+    ASSERT_EQ(v3_cpp_obj(view)->on_size(view, &checked), V3_OK);
+    frame.run(0.3);
+    ASSERT_EQ(v3_cpp_obj(view)->get_size(view, &now), V3_OK);
+    EXPECT_EQ(now.right - now.left, 525);
+    ASSERT_TRUE(x.geometry(x.children(parent).at(0), w, h));
+    EXPECT_EQ(w, 525u);
+    expect_size_hints(w, h);
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
 }
 
@@ -243,6 +316,89 @@ TEST_F(Vst3EditorTest, PowerButtonReachesTheComponentHandlerAsOneCompleteEditOfM
     ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
     EXPECT_TRUE(frame.timers().empty());
     EXPECT_TRUE(frame.fd_handlers().empty());
+}
+
+// The SDK's virtual key codes and modifier bits.
+constexpr int16_t KEY_TAB = 2, KEY_RETURN = 4, KEY_ESCAPE = 6, KEY_ENTER = 19, KEY_F5 = 44, KEY_NUMPAD0 = 24;
+constexpr int16_t MOD_COMMAND = 4;
+
+TEST_F(Vst3EditorTest, KeysFromOnKeyDownCommitOrCancelATypedValueAndOnlyKeptKeysAreClaimed) {
+    ASSERT_EQ(v3_cpp_obj(controller)->set_component_handler(controller, handler.get()), V3_OK);
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    frame.run(0.5);
+    // No field has focus and there is nothing to undo: every key is the host's.
+    for (const auto& [character, code, modifiers] : std::vector<std::tuple<int16_t, int16_t, int16_t>>{
+             {'z', 0, MOD_COMMAND}, {'z', 0, 0}, {0, KEY_TAB, 0}, {0, KEY_ENTER, 0}, {' ', 0, 0}, {'4', 0, 0}})
+        EXPECT_EQ(key_down(character, code, modifiers), V3_FALSE) << character << " " << code;
+
+    struct Case {
+        const char* name;
+        std::u16string typed;
+        int16_t finish; // virtual key that ends the edit
+        double expected_hz;
+        int edits; // values the host receives: the committed one only, none while typing
+    };
+    const Case cases[] = {
+        {"Return commits", u"432", KEY_RETURN, 432.0, 1},
+        {"keypad Enter commits", u"45", KEY_ENTER, 450.0, 1}, // the 0 comes from the numeric keypad below
+        {"Escape cancels", u"470", KEY_ESCAPE, 450.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit_reference();
+        ASSERT_FALSE(HasFatalFailure());
+        handler.take_calls();
+        // A field has focus: the editor keeps every key, those without a use in the field too.
+        EXPECT_EQ(key_down(0, KEY_F5), V3_TRUE);
+        for (char16_t ch : c.typed) {
+            EXPECT_EQ(key_down(static_cast<int16_t>(ch)), V3_TRUE);
+            frame.run(0.05);
+        }
+        if (c.finish == KEY_ENTER) {
+            EXPECT_EQ(key_down(0, KEY_NUMPAD0), V3_TRUE);
+        }
+        EXPECT_EQ(key_down(0, c.finish), V3_TRUE);
+        frame.run(0.4);
+        EXPECT_NEAR(reference_hz(), c.expected_hz, 1e-6);
+        const auto calls = handler.take_calls();
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("perform", 0) == 0; }),
+                  c.edits);
+        // Editing ended: keys are the host's again.
+        EXPECT_EQ(key_down(0, KEY_TAB), V3_FALSE);
+        EXPECT_EQ(key_down('z', 0, MOD_COMMAND), V3_FALSE);
+    }
+    capture("vst3_editor_keys_after");
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+}
+
+TEST_F(Vst3EditorTest, TabMovesOnFromATypedValueAndAKeySeenTwiceIsTypedOnce) {
+    open_view();
+    ASSERT_FALSE(HasFatalFailure());
+    frame.run(0.5);
+    edit_reference();
+    ASSERT_FALSE(HasFatalFailure());
+    // The editor's window took the keyboard focus for the field, so XTest keys reach it as well. A host
+    // that hands keys over may do so for keys the window got too: each press counts once, whichever
+    // comes first.
+    ASSERT_TRUE(gui_test::xdotool("key 4"));
+    frame.run(0.1);
+    EXPECT_EQ(key_down('4'), V3_TRUE);
+    EXPECT_EQ(key_down('6'), V3_TRUE);
+    ASSERT_TRUE(gui_test::xdotool("key 6"));
+    frame.run(0.1);
+    EXPECT_EQ(key_down('1'), V3_TRUE);
+    frame.run(0.1);
+    EXPECT_EQ(key_down(0, KEY_TAB), V3_TRUE);
+    frame.run(0.3);
+    EXPECT_NEAR(reference_hz(), 461.0, 1e-6);
+    // Tab moved on into the next field (transpose), which has the keys now; Escape leaves it as it was.
+    EXPECT_EQ(key_down('z', 0, MOD_COMMAND), V3_TRUE);
+    EXPECT_EQ(key_down(0, KEY_ESCAPE), V3_TRUE);
+    frame.run(0.3);
+    EXPECT_EQ(key_down('z', 0, MOD_COMMAND), V3_FALSE);
+    EXPECT_NEAR(reference_hz(), 461.0, 1e-6);
+    ASSERT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ HostFrame::HostFrame() {
         {[](void* self, v3_plugin_view**, v3_view_rect* rect) -> v3_result {
             if (rect == nullptr) return V3_INVALID_ARG;
             owner(self)->resize_requests_.push_back(*rect);
-            return V3_OK;
+            return owner(self)->refuse_resize ? V3_FALSE : V3_OK;
         }}};
     static const v3_run_loop_cpp loop_vtable{
         {query, ref, unref},

@@ -43,6 +43,8 @@ public:
     const std::vector<FdHandler>& fd_handlers() const { return fd_handlers_; }
     int unregistered_timers() const { return unregistered_timers_; }
     int unregistered_fd_handlers() const { return unregistered_fd_handlers_; }
+    // When set, resize_view answers that the host keeps the current size.
+    bool refuse_resize = false;
     // Sizes the plug-in asked for through resize_view.
     const std::vector<v3_view_rect>& resize_requests() const { return resize_requests_; }
 

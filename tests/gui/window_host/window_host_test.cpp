@@ -41,6 +41,11 @@ public:
         if (ImGui::Button("##press", ImVec2(80, 60))) ++clicks;
         if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         ImGui::PopStyleColor(3);
+        // An animation: a bar that grows one point per frame.
+        if (animate) {
+            ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 200), ImVec2(static_cast<float>(frames % 400), 204),
+                                                      IM_COL32(255, 173, 92, 255));
+        }
         if (ImGui::IsKeyPressed('B') && ImGui::GetIO().KeyCtrl) ++ctrl_b;
         ImGui::End();
         ImGui::PopStyleVar();
@@ -54,6 +59,7 @@ public:
     bool captures_key(std::uint32_t key) const override { return key == 'z'; }
 
     float zoom_value = 1.0f;
+    bool animate = false;
     int frames = 0;
     int clicks = 0;
     int ctrl_b = 0;
@@ -255,6 +261,75 @@ TEST_F(WindowHostTest, RedrawsWithoutInputAboutEvery33Milliseconds) {
     const int drawn = client.frames - before;
     EXPECT_GE(drawn, 5);
     EXPECT_LT(drawn, idles / 2);
+}
+
+TEST_F(WindowHostTest, IdleFramesAreBuiltButOnlyChangedOnesAreRendered) {
+    const auto parent = x.create_parent(420, 350);
+    ColourClient client(0x202220);
+    const auto opened = open_shown(client, parent);
+    ASSERT_TRUE(opened);
+    auto& host = *opened;
+    ASSERT_TRUE(draw_frames(host, client, 3));
+    // Idle: frames keep coming every 33 ms, but none differs from the screen, so none is rendered.
+    auto run = [&](double seconds) { gui_test::pump_until([&] { host.idle(); }, [] { return false; }, seconds); };
+    const std::uint64_t built = host.frames_drawn(), presented = host.frames_presented();
+    run(0.5);
+    EXPECT_GE(host.frames_drawn() - built, 10u);
+    EXPECT_EQ(host.frames_presented(), presented);
+    // An animation is rendered every frame, and what is on screen is the latest picture.
+    client.animate = true;
+    const std::uint64_t built_animating = host.frames_drawn(), presented_animating = host.frames_presented();
+    run(0.5);
+    const std::uint64_t animated = host.frames_drawn() - built_animating;
+    EXPECT_GE(animated, 10u);
+    EXPECT_GE(host.frames_presented() - presented_animating + 1, animated);
+    const auto bar_shown = x.capture(parent);
+    ASSERT_TRUE(bar_shown);
+    EXPECT_GT(bar_shown->count(rgb_hex(0xFFAD5C), 0, 200, 400, 204), 0u);
+    // The end of the animation is a change too: the screen follows it, then rests again.
+    client.animate = false;
+    ASSERT_TRUE(draw_frames(host, client, 3));
+    const auto bar_gone = x.capture(parent);
+    ASSERT_TRUE(bar_gone);
+    EXPECT_EQ(bar_gone->count(rgb_hex(0xFFAD5C), 0, 200, 420, 204), 0u);
+    const std::uint64_t presented_after = host.frames_presented();
+    run(0.3);
+    EXPECT_EQ(host.frames_presented(), presented_after);
+    // Input that changes nothing visible in this client (a click on its button) is still answered.
+    ASSERT_TRUE(gui_test::click(host.native_window(), 80, 70));
+    EXPECT_TRUE(gui_test::pump_until([&] { host.idle(); }, [&] { return client.clicks == 1; }, 3.0));
+    x.destroy(parent);
+}
+
+TEST_F(WindowHostTest, KeysFromTheHostAreAnsweredByTheClientAndAppliedOnceWithTheWindowsOwn) {
+    const auto parent = x.create_parent(420, 350);
+    ColourClient client(0x202220);
+    const auto opened = open_shown(client, parent);
+    ASSERT_TRUE(opened);
+    auto& host = *opened;
+    ASSERT_TRUE(draw_frames(host, client, 2));
+    using velto_plugin::framework::HostKey;
+    auto key = [](std::uint32_t k, bool ctrl) {
+        HostKey h;
+        h.key = k;
+        h.ctrl_down = ctrl;
+        return h;
+    };
+    // The client keeps "z" only (its undo key), upper case included.
+    EXPECT_TRUE(host.host_key(key('z', true)));
+    EXPECT_TRUE(host.host_key(key('Z', false)));
+    EXPECT_FALSE(host.host_key(key('b', true)));
+    EXPECT_FALSE(host.host_key(key(HostKey::left, false)));
+    EXPECT_TRUE(gui_test::pump_until([&] { host.idle(); }, [&] { return client.ctrl_b == 1; }, 3.0));
+    // Ctrl+B from the window and the same press handed over by the host right after: one press.
+    gui_test::pump_until([&] { host.idle(); }, [] { return false; }, 0.3);
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(host.native_window()) + " 200 200"));
+    ASSERT_TRUE(gui_test::xdotool("key ctrl+b"));
+    EXPECT_TRUE(gui_test::pump_until([&] { host.idle(); }, [&] { return client.ctrl_b == 2; }, 3.0));
+    EXPECT_FALSE(host.host_key(key('b', true)));
+    ASSERT_TRUE(draw_frames(host, client, 5));
+    EXPECT_EQ(client.ctrl_b, 2);
+    x.destroy(parent);
 }
 
 TEST_F(WindowHostTest, EmbeddedEditorAttachesAndReportsItsSize) {

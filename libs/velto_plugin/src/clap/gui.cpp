@@ -59,9 +59,13 @@ bool gui_get_size(const clap_plugin_t* plugin, uint32_t* width, uint32_t* height
 bool gui_can_resize(const clap_plugin_t*) { return false; }
 // [main]
 bool gui_get_resize_hints(const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; }
-// [main]
+// [main] The only size the editor takes is the one its interface scale asks for.
 bool gui_adjust_size(const clap_plugin_t* plugin, uint32_t* width, uint32_t* height) {
-    return gui_get_size(plugin, width, height);
+    Instance* inst = self(plugin);
+    if (!width || !height) return false;
+    if (inst->editor) inst->editor->wanted_size(*width, *height);
+    else inst->plugin->editor_size(*width, *height);
+    return true;
 }
 // [main]
 bool gui_set_size(const clap_plugin_t* plugin, uint32_t width, uint32_t height) {

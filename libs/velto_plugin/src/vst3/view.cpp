@@ -1,6 +1,7 @@
 // The VST3 editor view (IPlugView) for X11: driven by the host's run loop, with a timer and an event
 // handler on the X connection's descriptor, both unregistered when the view is removed.
 #include "component.hpp"
+#include "view_keys.hpp"
 
 #include <travesty/view.h>
 
@@ -72,6 +73,10 @@ public:
         if (editor) editor->size(w, h);
         else component.plugin->editor_size(w, h);
     }
+    void wanted_size(uint32_t& w, uint32_t& h) const {
+        if (editor) editor->wanted_size(w, h);
+        else component.plugin->editor_size(w, h);
+    }
 };
 
 PlugView* self(void* p) { return owner_of<PlugView>(p); }
@@ -116,10 +121,21 @@ v3_result removed(void* p) {
     self(p)->remove();
     return V3_OK;
 }
-// [ui] Keys and the wheel reach the editor through its own X11 window.
+// [ui] The wheel reaches the editor through its own X11 window.
 v3_result on_wheel(void*, float) { return V3_FALSE; }
-v3_result on_key_down(void*, int16_t, int16_t, int16_t) { return V3_FALSE; }
-v3_result on_key_up(void*, int16_t, int16_t, int16_t) { return V3_FALSE; }
+// [ui] Hosts that keep the keyboard focus hand keys over here; V3_TRUE tells the host the editor kept the
+// key, so it is not also a host shortcut.
+v3_result on_key(void* p, bool press, int16_t character, int16_t virtual_key, int16_t modifiers) {
+    PlugView* v = self(p);
+    if (!v->editor) return V3_FALSE;
+    return v->editor->key(host_key(press, character, virtual_key, modifiers)) ? V3_TRUE : V3_FALSE;
+}
+v3_result on_key_down(void* p, int16_t character, int16_t virtual_key, int16_t modifiers) {
+    return on_key(p, true, character, virtual_key, modifiers);
+}
+v3_result on_key_up(void* p, int16_t character, int16_t virtual_key, int16_t modifiers) {
+    return on_key(p, false, character, virtual_key, modifiers);
+}
 // [ui]
 v3_result get_size(void* p, v3_view_rect* rect) {
     if (!rect) return V3_INVALID_ARG;
@@ -147,11 +163,11 @@ v3_result set_frame(void* p, v3_plugin_frame** frame) {
 }
 // [ui] The editor zooms as a whole; hosts do not resize it freely.
 v3_result can_resize(void*) { return V3_FALSE; }
-// [ui]
+// [ui] Hosts check the size the editor asked for in resize_view before they apply it.
 v3_result check_size_constraint(void* p, v3_view_rect* rect) {
     if (!rect) return V3_INVALID_ARG;
     uint32_t w = 0, h = 0;
-    self(p)->size(w, h);
+    self(p)->wanted_size(w, h);
     rect->right = rect->left + static_cast<int32_t>(w);
     rect->bottom = rect->top + static_cast<int32_t>(h);
     return V3_OK;

@@ -29,6 +29,8 @@ public:
     void hide() override;
     void idle() override;
     int connection_fd() const override;
+    bool key(const velto_plugin::framework::HostKey& key) override;
+    void wanted_size(std::uint32_t& width, std::uint32_t& height) const override;
     std::uint32_t timer_interval_ms() const override { return 16; }
 
     // The client drawn in the window (tests, benchmarks).

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "velto_plugin/framework/editor.hpp"
 #include "velto_ui/frame_client.hpp"
 
 namespace velto_ui {
@@ -69,6 +70,9 @@ public:
     void wait_and_idle(double timeout_seconds);
     // Draws a frame now (on the next idle when the window is not yet visible).
     void request_frame();
+    // A key the host hands over itself instead of through the X server. Applied to the client once, also
+    // when the same key arrives through the window too. Returns whether the client keeps the key.
+    bool host_key(const velto_plugin::framework::HostKey& key);
 
     void show();
     void hide();
@@ -76,7 +80,8 @@ public:
     // True once the user asked to close a top-level window.
     bool close_requested() const;
 
-    // Current window size in physical pixels.
+    // Current window size in physical pixels (the size last given to the window, before the X server
+    // confirms it).
     void size(std::uint32_t& width, std::uint32_t& height) const;
     // The size the client wants now: logical size x zoom, rounded, in physical pixels.
     void desired_size(std::uint32_t& width, std::uint32_t& height) const;
@@ -87,8 +92,10 @@ public:
     std::uintptr_t native_window() const;
     int connection_fd() const;
 
-    // Frames drawn so far and the monotonic time of the first one (0 before it).
+    // Frames built so far and the monotonic time of the first one (0 before it).
     std::uint64_t frames_drawn() const;
+    // Frames rendered and swapped to the screen; a frame whose drawing equals the one on screen is not.
+    std::uint64_t frames_presented() const;
     double first_frame_time() const;
 
     struct Impl;

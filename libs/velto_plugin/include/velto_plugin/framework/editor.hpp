@@ -27,6 +27,24 @@ public:
     virtual bool request_resize(std::uint32_t width, std::uint32_t height) = 0;
 };
 
+// A key the host hands to the editor itself (VST3 onKeyDown/onKeyUp), for hosts that keep the X keyboard
+// focus on their own window.
+struct HostKey {
+    // Keys without a character, numbered as the window shell numbers them.
+    enum Special : std::uint32_t {
+        f1 = 0xE000, // f1 + n for F(n + 1), up to F12
+        left = 0xE00C, up, right, down, page_up, page_down, home, end, insert,
+        shift = 0xE015, ctrl = 0xE017, alt = 0xE019,
+    };
+    bool press = true;
+    // The key without modifiers: a Unicode code point (lower case for letters; 8 backspace, 9 tab,
+    // 13 return, 27 escape, 127 delete) or a Special; 0 when it has no meaning for the editor.
+    std::uint32_t key = 0;
+    // The character the key types, 0 when none.
+    std::uint32_t character = 0;
+    bool shift_down = false, ctrl_down = false, alt_down = false;
+};
+
 // One open editor window, embedded in a host window.
 class Editor {
 public:
@@ -35,6 +53,9 @@ public:
     virtual bool attach(std::uintptr_t parent_x11_window) = 0;
     // [main] Current size in physical pixels.
     virtual void size(std::uint32_t& width, std::uint32_t& height) const = 0;
+    // [main] The size the editor asks for (its interface scale); differs from size() while a resize is
+    // pending or after the host refused it. What a host's size check should be answered with.
+    virtual void wanted_size(std::uint32_t& width, std::uint32_t& height) const { size(width, height); }
     // [main] The host resized the window (physical pixels); false when the size is refused.
     virtual bool set_size(std::uint32_t width, std::uint32_t height) = 0;
     // [main] The host's content scale (1.0 = 96 dpi); false when ignored.
@@ -46,6 +67,8 @@ public:
     virtual void idle() = 0;
     // [main] The X connection's file descriptor for a host run loop, or -1.
     virtual int connection_fd() const = 0;
+    // [main] A key from the host; true when the editor keeps it, false when the host should handle it.
+    virtual bool key(const HostKey& /*key*/) { return false; }
     // [main] Milliseconds between idle() calls that the editor wants from the host's timer.
     virtual std::uint32_t timer_interval_ms() const { return 16; }
 };
