@@ -60,10 +60,15 @@ inline bool executable(const fs::path& path) {
 
 // The temporary root, the unpacked archive and the home it was installed into.
 inline fs::path root_, unpacked_, home_;
+inline std::string setup_error_;
 
 class ReleaseArchive : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    // A failure here must fail every test: an assertion in SetUpTestSuite would only skip them.
+    static void SetUpTestSuite() { setup_error_ = install_archive(); }
+    void SetUp() override { ASSERT_TRUE(setup_error_.empty()) << setup_error_; }
+
+    static std::string install_archive() {
         root_ = fs::temp_directory_path() / ("harmel-package-" + std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "unpacked");
@@ -71,15 +76,19 @@ protected:
         if (const char* ready = std::getenv("HARMEL_RELEASE_ARCHIVE"); ready && *ready) {
             archive = ready;
         } else {
-            ASSERT_EQ(run("cd '" HARMEL_BINARY_DIR "' && '" HARMEL_CPACK "' -G TGZ -B '" + (root_ / "out").string() + "'"), 0);
+            if (run("cd '" HARMEL_BINARY_DIR "' && '" HARMEL_CPACK "' -G TGZ -B '" + (root_ / "out").string() + "'") != 0)
+                return "cpack failed";
             archive = root_ / "out" / (ARCHIVE_NAME + ".tar.gz");
         }
-        ASSERT_TRUE(fs::exists(archive)) << archive;
-        ASSERT_EQ(run("tar -xzf '" + archive.string() + "' -C '" + (root_ / "unpacked").string() + "'"), 0);
+        if (!fs::exists(archive)) return "no archive at " + archive.string();
+        if (run("tar -xzf '" + archive.string() + "' -C '" + (root_ / "unpacked").string() + "'") != 0)
+            return "the archive does not unpack";
         unpacked_ = root_ / "unpacked" / ARCHIVE_NAME;
         home_ = root_ / "home";
         fs::create_directories(home_);
-        ASSERT_EQ(run("env -u XDG_DATA_HOME HOME='" + home_.string() + "' '" + (unpacked_ / "install.sh").string() + "' --user"), 0);
+        if (run("env -u XDG_DATA_HOME HOME='" + home_.string() + "' '" + (unpacked_ / "install.sh").string() + "' --user") != 0)
+            return "install.sh --user failed";
+        return {};
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 };

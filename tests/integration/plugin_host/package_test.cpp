@@ -15,7 +15,6 @@ using namespace package_test;
 namespace {
 
 TEST_F(ReleaseArchive, HoldsTheBinariesLicencesAndLauncher) {
-    ASSERT_FALSE(HasFatalFailure());
     for (const char* file : {"Harmel.clap", "Harmel.vst3/Contents/x86_64-linux/Harmel.so", "bin/harmel-standalone",
                              "bin/harmel-cli", "install.sh"}) {
         EXPECT_TRUE(executable(unpacked_ / file)) << file;
@@ -44,7 +43,6 @@ TEST_F(ReleaseArchive, HoldsTheBinariesLicencesAndLauncher) {
 }
 
 TEST_F(ReleaseArchive, InstallsPerUserAndSystemWideWhereHostsLook) {
-    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(executable(home_ / ".clap/Harmel.clap"));
     EXPECT_TRUE(executable(home_ / ".vst3/Harmel.vst3/Contents/x86_64-linux/Harmel.so"));
     EXPECT_TRUE(fs::exists(home_ / ".vst3/Harmel.vst3/Contents/Resources/moduleinfo.json"));
@@ -73,7 +71,6 @@ TEST_F(ReleaseArchive, InstallsPerUserAndSystemWideWhereHostsLook) {
 }
 
 TEST_F(ReleaseArchive, InstalledClapCopyLoadsAndProcesses) {
-    ASSERT_FALSE(HasFatalFailure());
     const std::string path = (home_ / ".clap/Harmel.clap").string();
     Library library(path.c_str());
     ASSERT_NE(library.entry, nullptr);

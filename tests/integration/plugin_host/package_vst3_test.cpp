@@ -15,7 +15,6 @@ using namespace package_test;
 namespace {
 
 TEST_F(ReleaseArchive, InstalledVst3BundleLoadsAndMatchesItsModuleInfo) {
-    ASSERT_FALSE(HasFatalFailure());
     const fs::path bundle = home_ / ".vst3/Harmel.vst3";
     const auto info = nlohmann::json::parse(read_file(bundle / "Contents/Resources/moduleinfo.json"));
     EXPECT_EQ(info["Name"], "Harmel");
