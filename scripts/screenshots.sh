@@ -11,20 +11,20 @@ build=build/default
 shots=(
   main-window:guide_main_window
   about-menu:guide_about_menu
-  library:scale_panel_library_view_dark
-  categories:library_browser_categories
+  library:guide_library
+  categories:guide_categories
   set:scale_panel_set_view_dark
-  set-drag:set_panel_dragging
+  set-drag:guide_set_drag
   scale-editor:scale_editor_12_root
-  listening-guide:guide_listening_dark
+  listening-guide:guide_listening_guide
   mts-active:guide_mts_active
   connection-details:guide_connection_details
 )
-tests='^(UserGuideShots\.|ScalePanelWindow\.LibraryAreaOpenInSetViewAndLibraryView$|LibraryBrowserGui\.ShowsRowsAndFindsTypedScalesFromTheKeyboard$|SetPanelWindow\.DraggingASlotUnderRealPointerInputReordersTheSet$|ScaleEditorWindow\.TwelveAndTwentyFiveNotesInBothModes$|GuideWindow\.BothGuidesShowTheirTextInBothThemes$)'
+tests='^(UserGuideShots\.|ScalePanelWindow\.LibraryAreaOpenInSetViewAndLibraryView$|ScaleEditorWindow\.TwelveAndTwentyFiveNotesInBothModes$)'
 
 if [ ! -f "$build/build.ninja" ]; then cmake --preset default >/dev/null; fi
-cmake --build "$build" -j "$(nproc)" --target user_guide_shots_test scale_panel_gui_test library_browser_gui_test \
-  set_panel_gui_test scale_editor_gui_test guide_window_test
+cmake --build "$build" -j "$(nproc)" --target user_guide_shots_test scale_panel_gui_test \
+  scale_editor_gui_test
 for shot in "${shots[@]}"; do rm -f "$build/screenshots/${shot#*:}.png"; done
 if ! xvfb-run -a -s "-screen 0 1600x1200x24" ctest --test-dir "$build" -R "$tests" --output-on-failure; then
   echo "screenshots: some checks of the GUI tests failed (see above); copying the pictures they took" >&2

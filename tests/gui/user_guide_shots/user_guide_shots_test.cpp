@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,9 @@ protected:
         const auto target = host->frames_drawn() + static_cast<std::uint64_t>(frames);
         ASSERT_TRUE(gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
     }
+    // Enough frames for a modal's fading backdrop to settle, so that the pictures repeat exactly.
     gui_test::Image shot(const std::string& name) {
-        draw();
+        draw(16);
         auto image = x.capture(parent);
         EXPECT_TRUE(image.has_value());
         if (!image) return {};
@@ -89,6 +91,28 @@ TEST_F(UserGuideShots, AboutMenuWhileTheLibraryIsMissing) {
               open.count(rgb_hex(DARK_PANEL), 10, 60, 300, 300) + 5000);
 }
 
+TEST_F(UserGuideShots, ListeningGuideOverTheEditor) {
+    draw(16);
+    const auto closed = x.capture(parent);
+    ASSERT_TRUE(closed.has_value());
+    editor->open_modal = editor_model::OpenModal::ListeningGuide;
+    const auto open = shot("listening_guide");
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ListeningGuide);
+    EXPECT_GT(closed->count(rgb_hex(DARK_PANEL), 10, 60, 410, 300),
+              open.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300) + 5000);
+}
+
+TEST_F(UserGuideShots, LibraryWithItsCategoryMenu) {
+    editor->preferences.view.browser_open = true;
+    editor->set_view = false;
+    const auto library = shot("library");
+    ASSERT_TRUE(gui_test::click(host->native_window(), 22, 113)); // the funnel of the filter row
+    const auto menu = shot("categories");
+    // The menu opens below the funnel, over the list.
+    EXPECT_GT(library.count(rgb_hex(DARK_PANEL), 20, 130, 200, 250),
+              menu.count(rgb_hex(DARK_PANEL), 20, 130, 200, 250) + 2000);
+}
+
 TEST_F(UserGuideShots, ActiveMasterWithClients) {
     control.set_clients(3);
     ASSERT_EQ(cycle(), harmel_core::mts::MasterStatus::Active);
@@ -108,6 +132,39 @@ TEST_F(UserGuideShots, BlockedMasterWithItsDetails) {
     const auto details = shot("connection_details");
     EXPECT_LT(details.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300),
               blocked.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300));
+}
+
+TEST_F(UserGuideShots, SlotDraggedInTheSetView) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto scale = editor->library->load_prepared(editor->library->entries().at(i + 1).id);
+        ASSERT_TRUE(scale.has_value()) << scale.error();
+        ASSERT_TRUE(shared->assign_prepared(i, *scale).has_value());
+        names.push_back(scale->preset().display_name);
+    }
+    shared->enable_scale_set();
+    editor->preferences.view.browser_open = true;
+    editor->set_view = true;
+    draw(16);
+
+    // Slot 1's label onto the lower half of slot 3's row (rows 28 points apart from y = 92).
+    const std::string window = std::to_string(host->native_window());
+    const auto move = [&](int px, int py) {
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + window + " " + std::to_string(px) + " " +
+                                      std::to_string(py)));
+        draw(2);
+    };
+    move(100, 92);
+    ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
+    draw(2);
+    for (int step = 1; step <= 4; ++step) move(100, 92 + (2 * 28 + 7) * step / 4);
+    draw(12);
+    const auto dragging = shot("set_drag");
+    ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
+    draw(4);
+    // The drop line in the accent colour under the third row, and the move carried out on release.
+    EXPECT_GT(dragging.count(rgb_hex(DARK_ACCENT), 12, 158, 240, 168, 40), 100u);
+    EXPECT_EQ(shared->snapshot().slots.at(2)->display_name, names[0]);
 }
 
 } // namespace
