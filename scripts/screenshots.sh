@@ -41,5 +41,14 @@ for shot in "${shots[@]}"; do
     missing=1
   fi
 done
+# Every picture the guide links must be one of the above.
+taken=" ${shots[*]%%:*} "
+for linked in $(grep -o 'images/[A-Za-z0-9_-]*\.png' docs/user-guide.md | sort -u); do
+  name=${linked#images/} name=${name%.png}
+  if [[ "$taken" != *" $name "* ]]; then
+    echo "screenshots: docs/user-guide.md links $linked, which no test takes" >&2
+    missing=1
+  fi
+done
 [ "$missing" -eq 0 ] || exit 1
 echo "screenshots: ${#shots[@]} pictures in docs/images"
