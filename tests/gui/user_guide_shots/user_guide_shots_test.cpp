@@ -30,11 +30,12 @@ protected:
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
         unsetenv("MTS_DOUBLE_SHM");
         control.reset();
-        folder = std::filesystem::temp_directory_path() / ("harmel-guide-shots-" + std::to_string(::getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("harmel-guide-shots-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
-        editor = std::make_unique<editor::Editor>(shared, HostRef{},
-                                                  editor::Editor::Options{folder / "preferences.json", false});
+        editor = std::make_unique<editor::Editor>(
+            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
         parent = x.create_parent(WIDTH, HEIGHT);
         velto_ui::WindowOptions options;
         options.parent = parent;
@@ -51,7 +52,8 @@ protected:
     }
     void draw(int frames = 4) {
         const auto target = host->frames_drawn() + static_cast<std::uint64_t>(frames);
-        ASSERT_TRUE(gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
+        ASSERT_TRUE(
+            gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
     }
     // Enough frames for a modal's fading backdrop to settle, so that the pictures repeat exactly.
     gui_test::Image shot(const std::string& name) {
@@ -157,7 +159,8 @@ TEST_F(UserGuideShots, SlotDraggedInTheSetView) {
     move(100, 92);
     ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
     draw(2);
-    for (int step = 1; step <= 4; ++step) move(100, 92 + (2 * 28 + 7) * step / 4);
+    for (int step = 1; step <= 4; ++step)
+        move(100, 92 + (2 * 28 + 7) * step / 4);
     draw(12);
     const auto dragging = shot("set_drag");
     ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
