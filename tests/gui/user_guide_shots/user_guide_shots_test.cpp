@@ -1,0 +1,173 @@
+// The editor as the user guide shows it: the about menu while the MTS-ESP library is missing, the
+// footer with clients connected, and the connection details of a blocked master. The status comes
+// from real runtime cycles against the MTS-ESP library double.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/editor.hpp"
+#include "harmel_core/mts.hpp"
+#include "harmel_core/runtime.hpp"
+#include "mts_double_control.hpp"
+#include "velto_ui/window_host.hpp"
+#include "x11_capture.hpp"
+
+namespace {
+
+using namespace harmel;
+using gui_test::rgb_hex;
+
+constexpr std::uint32_t WIDTH = 420, HEIGHT = 350;
+// The footer's status label sits left of the power button, in the last 24 points.
+constexpr std::uint32_t STATUS_X0 = WIDTH - 150, STATUS_X1 = WIDTH - 50, FOOTER_Y0 = HEIGHT - 24;
+
+class UserGuideShots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+        unsetenv("MTS_DOUBLE_SHM");
+        control.reset();
+        folder =
+            std::filesystem::temp_directory_path() / ("harmel-guide-shots-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        shared = harmel_core::Shared::create();
+        editor = std::make_unique<editor::Editor>(
+            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
+        parent = x.create_parent(WIDTH, HEIGHT);
+        velto_ui::WindowOptions options;
+        options.parent = parent;
+        auto opened = velto_ui::WindowHost::open(*editor, options);
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        host = std::move(*opened);
+        host->show();
+    }
+    void TearDown() override {
+        host.reset();
+        editor.reset();
+        if (parent != 0) x.destroy(parent);
+        std::filesystem::remove_all(folder);
+    }
+    void draw(int frames = 4) {
+        const auto target = host->frames_drawn() + static_cast<std::uint64_t>(frames);
+        ASSERT_TRUE(
+            gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
+    }
+    // Enough frames for a modal's fading backdrop to settle, so that the pictures repeat exactly.
+    gui_test::Image shot(const std::string& name) {
+        draw(16);
+        auto image = x.capture(parent);
+        EXPECT_TRUE(image.has_value());
+        if (!image) return {};
+        EXPECT_FALSE(image->save_png("guide_" + name).empty());
+        return *image;
+    }
+    harmel_core::mts::MasterStatus cycle() { return shared->cycle(master, publication, 0.005); }
+    static std::size_t in_status(const gui_test::Image& image, std::uint32_t colour) {
+        return image.count(rgb_hex(colour), STATUS_X0, FOOTER_Y0, STATUS_X1, HEIGHT, 40);
+    }
+
+    gui_test::Display x;
+    mts_double::Control control{MTS_DOUBLE_PATH};
+    harmel_core::mts::Master master{harmel_core::mts::Native::load_from(MTS_DOUBLE_PATH)};
+    harmel_core::Publication publication;
+    std::filesystem::path folder;
+    std::shared_ptr<harmel_core::Shared> shared;
+    std::unique_ptr<editor::Editor> editor;
+    std::unique_ptr<velto_ui::WindowHost> host;
+    std::uintptr_t parent = 0;
+};
+
+constexpr std::uint32_t DARK_PANEL = 0x202220, DARK_ACCENT = 0xFFAD5C, DARK_SELECTION = 0x5BAACF;
+
+TEST_F(UserGuideShots, AboutMenuWhileTheLibraryIsMissing) {
+    // No runtime cycle has run: the status is the initial "Unavailable".
+    const auto closed = shot("main_window");
+    ASSERT_EQ(closed.width, WIDTH);
+    ASSERT_TRUE(gui_test::click(host->native_window(), 40, 20)); // the title opens the about menu
+    const auto open = shot("about_menu");
+    // The menu covers the diagram's area below the header, which was plain panel before.
+    EXPECT_GT(closed.count(rgb_hex(DARK_PANEL), 10, 60, 300, 300),
+              open.count(rgb_hex(DARK_PANEL), 10, 60, 300, 300) + 5000);
+}
+
+TEST_F(UserGuideShots, ListeningGuideOverTheEditor) {
+    draw(16);
+    const auto closed = x.capture(parent);
+    ASSERT_TRUE(closed.has_value());
+    editor->open_modal = editor_model::OpenModal::ListeningGuide;
+    const auto open = shot("listening_guide");
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ListeningGuide);
+    EXPECT_GT(closed->count(rgb_hex(DARK_PANEL), 10, 60, 410, 300),
+              open.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300) + 5000);
+}
+
+TEST_F(UserGuideShots, LibraryWithItsCategoryMenu) {
+    editor->preferences.view.browser_open = true;
+    editor->set_view = false;
+    const auto library = shot("library");
+    ASSERT_TRUE(gui_test::click(host->native_window(), 22, 113)); // the funnel of the filter row
+    const auto menu = shot("categories");
+    // The menu opens below the funnel, over the list.
+    EXPECT_GT(library.count(rgb_hex(DARK_PANEL), 20, 130, 200, 250),
+              menu.count(rgb_hex(DARK_PANEL), 20, 130, 200, 250) + 2000);
+}
+
+TEST_F(UserGuideShots, ActiveMasterWithClients) {
+    control.set_clients(3);
+    ASSERT_EQ(cycle(), harmel_core::mts::MasterStatus::Active);
+    const auto active = shot("mts_active");
+    EXPECT_GT(in_status(active, DARK_SELECTION), 20u); // "3 clients" and the link glyph
+    EXPECT_EQ(in_status(active, DARK_ACCENT), 0u);
+}
+
+TEST_F(UserGuideShots, BlockedMasterWithItsDetails) {
+    // Another process holds the master role.
+    control.set_has_ipc(1);
+    control.set_master_pid(999999);
+    ASSERT_EQ(cycle(), harmel_core::mts::MasterStatus::Blocked);
+    const auto blocked = shot("mts_blocked");
+    EXPECT_GT(in_status(blocked, DARK_ACCENT), 40u); // the framed "Tuning blocked" with its warning sign
+    editor->open_modal = editor_model::OpenModal::ConnectionDetails;
+    const auto details = shot("connection_details");
+    EXPECT_LT(details.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300),
+              blocked.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300));
+}
+
+TEST_F(UserGuideShots, SlotDraggedInTheSetView) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto scale = editor->library->load_prepared(editor->library->entries().at(i + 1).id);
+        ASSERT_TRUE(scale.has_value()) << scale.error();
+        ASSERT_TRUE(shared->assign_prepared(i, *scale).has_value());
+        names.push_back(scale->preset().display_name);
+    }
+    shared->enable_scale_set();
+    editor->preferences.view.browser_open = true;
+    editor->set_view = true;
+    draw(16);
+
+    // Slot 1's label onto the lower half of slot 3's row (rows 28 points apart from y = 92).
+    const std::string window = std::to_string(host->native_window());
+    const auto move = [&](int px, int py) {
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + window + " " + std::to_string(px) + " " +
+                                      std::to_string(py)));
+        draw(2);
+    };
+    move(100, 92);
+    ASSERT_TRUE(gui_test::xdotool("mousedown 1"));
+    draw(2);
+    for (int step = 1; step <= 4; ++step)
+        move(100, 92 + (2 * 28 + 7) * step / 4);
+    draw(12);
+    const auto dragging = shot("set_drag");
+    ASSERT_TRUE(gui_test::xdotool("mouseup 1"));
+    draw(4);
+    // The drop line in the accent colour under the third row, and the move carried out on release.
+    EXPECT_GT(dragging.count(rgb_hex(DARK_ACCENT), 12, 158, 240, 168, 40), 100u);
+    EXPECT_EQ(shared->snapshot().slots.at(2)->display_name, names[0]);
+}
+
+} // namespace
