@@ -1,11 +1,13 @@
 // The scale editor's dense rows: note count and paging, period, reference choice, the note grid and
 // the mapping row with its equal-division popup.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include <imgui.h>
 
+#include "editor/number_text.hpp"
 #include "editor/rendering/icons.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "editor/scale_editor_parts.hpp"
@@ -76,8 +78,7 @@ void period_field(ScaleEdit& edit) {
     const double lowest = 1.0;
     const double highest = harmel_core::MAX_PERIOD_CENTS;
     ImGui::SetNextItemWidth(PERIOD_FIELD_WIDTH);
-    if (ImGui::DragScalar("##period", ImGuiDataType_Double, &period, 1.0f, &lowest, &highest, "%.6g c",
-                          ImGuiSliderFlags_AlwaysClamp)) {
+    if (drag_number("##period", period, 1.0f, lowest, highest, {6, " c", true})) {
         edit.draft.notes.back() = period;
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
@@ -115,7 +116,7 @@ void grid_cell(ScaleEdit& edit, std::size_t row, EditRequests& requests) {
     } else {
         double shown = shown_value(edit.draft, edit.reference_mode, row);
         ImGui::SetNextItemWidth(NOTE_FIELD_WIDTH);
-        if (ImGui::DragScalar("##value", ImGuiDataType_Double, &shown, 0.1f, nullptr, nullptr, "%.3f")) {
+        if (drag_number("##value", shown, 0.1f, -HUGE_VAL, HUGE_VAL, {3, ""})) {
             set_shown_value(edit.draft, edit.reference_mode, row, shown);
         }
         ImGui::SameLine(0.0f, 1.0f);
