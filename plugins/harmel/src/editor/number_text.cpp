@@ -142,60 +142,66 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
     NumberEdit edit;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return edit;
+    ImGuiContext& context = *ImGui::GetCurrentContext();
     const ImGuiID id = window->GetID(label);
-    const ImGuiStyle& imgui_style = ImGui::GetStyle();
+    const ImVec2 origin = window->DC.CursorPos;
+    const ImRect frame(origin, ImVec2(origin.x + ImGui::CalcItemWidth(), origin.y + ImGui::GetFrameHeight()));
     TypingMemory memory{*ImGui::GetStateStorage(), ImHashStr("typed", 0, id)};
     char buffer[64];
     bool text_changed = false;
 
-    if (ImGui::TempInputIsActive(id)) {
-        // Typing: the same text field ImGui's own drag value opens, but read and written with a decimal point.
-        const ImVec2 origin = window->DC.CursorPos;
-        const ImRect frame(origin, ImVec2(origin.x + ImGui::CalcItemWidth(), origin.y + ImGui::GetFrameHeight()));
-        ImGui::ItemSize(frame, imgui_style.FramePadding.y);
-        if (!ImGui::ItemAdd(frame, id, &frame, ImGuiItemFlags_Inputable)) return edit;
+    // ImGui's drag value, built from its own parts so that its text is never printed or read by the
+    // C library: the field is a tab stop, and Tab, a double-click or Ctrl+click open it for typing.
+    ImGui::ItemSize(frame, ImGui::GetStyle().FramePadding.y);
+    if (!ImGui::ItemAdd(frame, id, &frame, ImGuiItemFlags_Inputable)) return edit;
+    const bool hovered = ImGui::ItemHoverable(frame, id);
+    bool typing = ImGui::TempInputIsActive(id);
+    bool starts_typing = false;
+    if (!typing) {
+        const ImGuiIO& io = ImGui::GetIO();
+        const bool tabbed = (context.LastItemData.StatusFlags & ImGuiItemStatusFlags_FocusedByTabbing) != 0 ||
+                            context.NavActivateInputId == id;
+        const bool clicked = hovered && io.MouseClicked[0];
+        const bool double_clicked = hovered && io.MouseDoubleClicked[0];
+        if (tabbed || clicked || double_clicked || context.NavActivateId == id) {
+            ImGui::SetActiveID(id, window);
+            ImGui::SetFocusID(id, window);
+            ImGui::FocusWindow(window);
+            context.ActiveIdUsingNavDirMask = (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right);
+            starts_typing = tabbed || (clicked && io.KeyCtrl) || double_clicked;
+            // The press that opens the text field is not the start of a drag.
+            edit.began = !starts_typing;
+        }
+    }
+    if (typing || starts_typing) {
         typing_text(buffer, value, style);
         text_changed = ImGui::TempInputText(frame, id, label, buffer, sizeof buffer, TYPING_FLAGS);
     } else {
-        // Dragging: ImGui rounds to the format's precision through printf and atof, which agree with each
-        // other under any locale; its own text is hidden and the value drawn here with a decimal point.
+        ImGui::RenderNavHighlight(frame, id);
+        const ImU32 fill = ImGui::GetColorU32(context.ActiveId == id ? ImGuiCol_FrameBgActive
+                                              : hovered              ? ImGuiCol_FrameBgHovered
+                                                                     : ImGuiCol_FrameBg);
+        ImGui::RenderFrame(frame.Min, frame.Max, fill, true, ImGui::GetStyle().FrameRounding);
+        // DragBehavior rounds to the format's precision through printf and atof, which agree with each
+        // other under any locale; the step is then put on a value the field shows.
         char rounding[16];
         std::snprintf(rounding, sizeof rounding, style.general ? "%%.%dg" : "%%.%df",
                       std::clamp(style.decimals, style.general ? 1 : 0, 12));
         const bool bounded = std::isfinite(min) && std::isfinite(max);
         const double before = value;
-        // The hidden text is not the field's text: keep it out of ImGui's text log too.
-        ImGuiContext& context = *ImGui::GetCurrentContext();
-        const bool logging = context.LogEnabled;
-        context.LogEnabled = false;
-        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
-        bool dragged = ImGui::DragScalar(label, ImGuiDataType_Double, &value, speed, bounded ? &min : nullptr,
-                                         bounded ? &max : nullptr, rounding,
-                                         (bounded ? ImGuiSliderFlags_AlwaysClamp : 0) | ImGuiSliderFlags_NoInput);
-        ImGui::PopStyleColor();
-        context.LogEnabled = logging;
-        if (dragged) {
+        if (ImGui::DragBehavior(id, ImGuiDataType_Double, &value, speed, bounded ? &min : nullptr,
+                                bounded ? &max : nullptr, rounding, bounded ? ImGuiSliderFlags_AlwaysClamp : 0)) {
             value = std::clamp(shown(value, style), min, max);
-            dragged = value != before;
+            edit.changed = value != before;
+            if (edit.changed) ImGui::MarkItemEdited(id);
         }
-        const ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
         const std::string text = field_text(value, style);
+        if (context.LogEnabled) ImGui::LogSetNextTextDecoration("{", "}");
         ImGui::RenderTextClipped(frame.Min, frame.Max, text.c_str(), nullptr, nullptr, ImVec2(0.5f, 0.5f));
-
-        const ImGuiIO& io = ImGui::GetIO();
-        const bool starts_typing =
-            ImGui::IsItemHovered() && (io.MouseDoubleClicked[0] || (io.MouseClicked[0] && io.KeyCtrl));
-        // The press that opens the text field is not the start of a drag.
-        edit.began = ImGui::IsItemActivated() && !starts_typing;
-        edit.changed = dragged;
-        if (starts_typing) {
-            typing_text(buffer, value, style);
-            text_changed = ImGui::TempInputText(frame, id, label, buffer, sizeof buffer, TYPING_FLAGS);
-        }
     }
 
     if (text_changed) memory.set_pending(typed_value(buffer, min, max, style));
-    const bool typing = ImGui::TempInputIsActive(id);
+    typing = ImGui::TempInputIsActive(id);
     if (memory.was_typing() && !typing) {
         // Escape has put the text back and ended the typing in this same frame.
         const bool cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
