@@ -216,4 +216,6 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
     return edit;
 }
 
+bool number_typing_active() { return ImGui::TempInputIsActive(ImGui::GetActiveID()); }
+
 } // namespace harmel::editor

@@ -55,4 +55,7 @@ struct NumberEdit {
 // (IsItemActive and friends apply).
 NumberEdit drag_number(const char* label, double& value, float speed, double min, double max, NumberStyle style);
 
+// Whether a number field is open for typing: its Escape cancels the typing and nothing else.
+bool number_typing_active();
+
 } // namespace harmel::editor
