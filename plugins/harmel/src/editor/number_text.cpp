@@ -216,6 +216,9 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
     return edit;
 }
 
-bool number_typing_active() { return ImGui::TempInputIsActive(ImGui::GetActiveID()); }
+bool number_typing_active() {
+    const ImGuiID active = ImGui::GetActiveID();
+    return active != 0 && ImGui::TempInputIsActive(active); // with nothing active both ids are 0
+}
 
 } // namespace harmel::editor
