@@ -40,6 +40,7 @@ constexpr int ENTER = 13, ESCAPE = 27, KEYPAD_ENTER = 335;
 const ImVec2 MORPH_FIELD{233, 60};  // the Set view's bar
 const ImVec2 PERIOD_FIELD{158, 92}; // scale editor, two notes
 const ImVec2 NOTE_FIELD{205, 117};  // scale editor, the row after the root
+const ImVec2 ROOT_KEY_FIELD{30, 137}; // scale editor, under the grid
 
 class PanelsUnderCommaLocale : public ::testing::Test {
 protected:
@@ -168,6 +169,17 @@ TEST_F(PanelsUnderCommaLocale, ScaleEditorFieldsShowAPointAndTakeAPointOrAComma)
         press(c.key);
         ASSERT_TRUE(editor->draft.has_value()) << c.typed << ": the key belongs to the field, not the panel";
         EXPECT_EQ(editor->draft->draft.notes, c.notes) << c.typed;
+    }
+
+    // The whole-number fields are the same kind of field.
+    for (const auto& [key, root] : {std::pair{ENTER, 62}, std::pair{ESCAPE, 60}}) {
+        open_two_note_scale();
+        ASSERT_EQ(editor->draft->draft.root_note, 60);
+        type_into(ROOT_KEY_FIELD, "62");
+        EXPECT_EQ(editor->draft->draft.root_note, 60);
+        press(key);
+        ASSERT_TRUE(editor->draft.has_value());
+        EXPECT_EQ(editor->draft->draft.root_note, root) << key;
     }
 }
 

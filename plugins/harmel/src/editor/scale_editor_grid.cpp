@@ -199,8 +199,8 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
     const auto key_field = [](const char* id, std::int32_t& value, std::int32_t lowest, std::int32_t highest,
                               const char* label) {
         ImGui::SetNextItemWidth(KEY_FIELD_WIDTH);
-        ImGui::DragScalar(id, ImGuiDataType_S32, &value, 0.2f, &lowest, &highest, "%d",
-                          ImGuiSliderFlags_AlwaysClamp);
+        double key = value;
+        if (drag_number(id, key, 0.2f, lowest, highest, {0, ""})) value = static_cast<std::int32_t>(std::lround(key));
         ImGui::SameLine(0.0f, 4.0f);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(label);
@@ -232,8 +232,10 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
         const std::size_t lowest = 1;
         const std::size_t highest = harmel_core::MAX_NOTES;
         ImGui::SetNextItemWidth(60.0f);
-        ImGui::DragScalar("##division-count", ImGuiDataType_U64, &edit.division_count, 0.2f, &lowest, &highest,
-                          "%llu", ImGuiSliderFlags_AlwaysClamp);
+        double count = static_cast<double>(edit.division_count);
+        if (drag_number("##division-count", count, 0.2f, static_cast<double>(lowest), static_cast<double>(highest),
+                        {0, ""}))
+            edit.division_count = static_cast<std::size_t>(std::llround(count));
         if (ImGui::Button("Replace")) {
             replace_with_equal_division(edit);
             ImGui::CloseCurrentPopup();
