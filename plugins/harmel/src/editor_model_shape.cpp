@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "editor/number_text.hpp"
 
 namespace harmel::editor_model {
 
@@ -63,8 +63,8 @@ std::string ScaleShape::summary() const {
         return text;
     }
     const std::string s = compact_number(4, period_ratio);
-    const double back = std::strtod(s.c_str(), nullptr);
-    if (!(std::abs(back - period_ratio) <= std::abs(period_ratio) * 1e-10)) text += "\xE2\x89\x88"; // ≈
+    const auto back = editor::parse_number(s);
+    if (!back || !(std::abs(*back - period_ratio) <= std::abs(period_ratio) * 1e-10)) text += "\xE2\x89\x88"; // ≈
     text += s;
     text += ":1 period";
     return text;
@@ -76,15 +76,13 @@ std::string ScaleShape::period_detail() const {
 }
 
 std::string compact_number(int precision, double value) {
-    char buffer[64];
     const bool scientific =
         value != 0.0 && (std::isnan(value) || std::abs(value) < 1e-4 || std::abs(value) >= 1e6);
     if (scientific) {
         if (std::isnan(value)) return "NaN";
         if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-        std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
         // "1.2346e+06" becomes "1.2346e6": a sign only when negative, no leading zeros.
-        std::string text(buffer);
+        const std::string text = editor::format_scientific(value, precision);
         const auto e = text.find('e');
         const bool negative = text[e + 1] == '-';
         std::size_t digits = e + 2;
@@ -92,8 +90,7 @@ std::string compact_number(int precision, double value) {
             ++digits;
         return text.substr(0, e + 1) + (negative ? "-" : "") + text.substr(digits);
     }
-    std::snprintf(buffer, sizeof buffer, "%.*f", precision, value);
-    std::string text(buffer);
+    std::string text = editor::format_number(value, precision);
     // Only decimals lose their trailing zeros: 1200 with no decimals stays 1200.
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0')

@@ -1,5 +1,7 @@
 // Number texts of the editor: the same under a decimal-comma locale as under "C".
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -16,7 +18,9 @@ const harmel_test::CommaDecimalLocale& comma_locale() {
     return locale;
 }
 
+using harmel::editor::format_general;
 using harmel::editor::format_number;
+using harmel::editor::format_scientific;
 using harmel::editor::format_shortest;
 using harmel::editor::parse_number;
 
@@ -37,6 +41,33 @@ TEST(NumberText, FormatsWithADecimalPointUnderACommaLocale) {
     const std::pair<double, const char*> shortest[] = {{1.5, "1.5"}, {0.001, "0.001"}, {1200.0, "1200"},
                                                        {1.0 / 3.0, "0.3333333333333333"}, {-2.25, "-2.25"}};
     for (const auto& [value, text] : shortest) EXPECT_EQ(format_shortest(value), text);
+}
+
+// The general and scientific forms are printf's "%.*g" and "%.*e" with a decimal point: printf under the
+// comma locale, its comma turned back into a point, is the reference.
+TEST(NumberText, GeneralAndScientificFormsArePrintfsWithAPoint) {
+    const bool comma = comma_locale().active();
+    const auto printf_text = [](const char* format, int precision, double value) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, format, precision, value);
+        std::string text = buffer;
+        std::replace(text.begin(), text.end(), ',', '.');
+        return text;
+    };
+    for (const double value : {1200.0, 1901.955, 701.955, 0.5, 1.0 / 3.0, 1e-7, 123456789.0, -2.25, 3.0}) {
+        for (const int precision : {1, 3, 4, 6}) {
+            EXPECT_EQ(format_general(value, precision), printf_text("%.*g", precision, value)) << value;
+            EXPECT_EQ(format_scientific(value, precision), printf_text("%.*e", precision, value)) << value;
+        }
+    }
+    if (comma) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        EXPECT_STREQ(probe, "0,5") << "the comma locale is not in effect";
+    }
+    // Zero keeps no sign, as in the fixed form.
+    EXPECT_EQ(format_general(-0.0, 6), "0");
+    EXPECT_EQ(format_scientific(-0.0, 2), "0.00e+00");
 }
 
 TEST(NumberText, ReadsPointOrCommaAndTheFieldsUnitUnderACommaLocale) {

@@ -12,6 +12,7 @@
 #include "editor/guide_view.hpp"
 #include "editor/folder_settings.hpp"
 #include "editor/history_controls.hpp"
+#include "editor/number_text.hpp"
 #include "velto_ui/chrome.hpp"
 #include "velto_ui/resize_grip.hpp"
 #include "velto_ui/scale.hpp"
@@ -194,7 +195,8 @@ void Editor::handle_shortcuts() {
     keys.z = ImGui::IsKeyPressed('Z');
     keys.y = ImGui::IsKeyPressed('Y');
     keys.b = ImGui::IsKeyPressed('B', false);
-    keys.escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    // Escape in a number field only cancels the typed value.
+    keys.escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && !number_typing_active();
 
     const ShortcutActions actions = shortcuts(state, keys);
     if (actions.draft_step != 0 && draft) step_history(*draft, actions.draft_step > 0);

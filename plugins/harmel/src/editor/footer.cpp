@@ -93,33 +93,11 @@ void draw_value_item(const FooterValueItem& item, const FooterFrame& frame, floa
     ImGuiStorage& storage = *ImGui::GetStateStorage();
     double value = std::clamp(value_of(frame.parameters, item.parameter), item.min, item.max);
     if (ImGui::GetActiveID() == id) value = load_double(storage, id, value);
-    const bool changed = drag_number("##value", value, item.speed, item.min, item.max, item.style);
-    const bool typing = ImGui::TempInputIsActive(id);
+    const NumberEdit edit = drag_number("##value", value, item.speed, item.min, item.max, item.style);
     if (ImGui::IsItemActive()) store_double(storage, id, value);
-    if (ImGui::IsItemActivated()) out.parameters.push_back({ParameterRequest::Kind::Begin, item.parameter, 0.0});
-    // A typed value reaches the host once, when the typing ends (Return, keypad Enter, Tab or a click
-    // elsewhere), not digit by digit; Escape drops it. Tab hands the focus on before this item is drawn
-    // again, so whether it was typing is remembered here rather than asked of the toolkit.
-    const ImGuiID typed_id = ImGui::GetID("##typed");
-    const bool was_typing = storage.GetBool(typed_id + 2);
-    storage.SetBool(typed_id + 2, typing);
-    if (was_typing || typing) {
-        if (changed) {
-            store_double(storage, typed_id, value);
-            storage.SetBool(typed_id + 1, true);
-        }
-        if (was_typing && !typing) {
-            const bool cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-            if (storage.GetBool(typed_id + 1) && !cancelled) {
-                out.parameters.push_back({ParameterRequest::Kind::Begin, item.parameter, 0.0});
-                out.parameters.push_back({ParameterRequest::Kind::Edit, item.parameter,
-                                          load_double(storage, typed_id, value)});
-            }
-            storage.SetBool(typed_id + 1, false);
-        }
-    } else if (changed) {
-        out.parameters.push_back({ParameterRequest::Kind::Edit, item.parameter, value});
-    }
+    // A typed value is a complete change of its own: a gesture holding one value.
+    if (edit.began || edit.typed) out.parameters.push_back({ParameterRequest::Kind::Begin, item.parameter, 0.0});
+    if (edit.changed) out.parameters.push_back({ParameterRequest::Kind::Edit, item.parameter, value});
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", item.tooltip);
     ImGui::PopID();
     ImGui::PopID();

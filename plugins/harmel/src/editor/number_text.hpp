@@ -22,19 +22,40 @@ std::string format_shortest(double value);
 // else, an empty text, infinities and NaN are not.
 std::optional<double> parse_number(std::string_view text, std::string_view unit = {});
 
-// How a number field shows its value: decimals, then the unit as written after the number (" Hz").
+// printf's "%.*g" with a decimal point: `significant` digits, trailing zeros dropped, an exponent only for
+// very large or small values: format_general(1200.0, 6) == "1200", format_general(1e-7, 6) == "1e-07".
+std::string format_general(double value, int significant);
+
+// printf's "%.*e" with a decimal point: format_scientific(1234567.0, 4) == "1.2346e+06".
+std::string format_scientific(double value, int decimals);
+
+// How a number field shows its value: decimals (significant digits in the general form), then the unit
+// as written after the number (" Hz").
 struct NumberStyle {
     int decimals = 2;
     const char* unit = "";
+    bool general = false; // format_general rather than fixed decimals
+};
+
+// The text a field shows for a value, unit included.
+std::string field_text(double value, const NumberStyle& style);
+
+// What a number field did this frame.
+struct NumberEdit {
+    bool began = false;   // a drag started: the start of one host gesture
+    bool changed = false; // `value` holds a new value: a drag step, or a typed value as its typing ended
+    bool typed = false;   // the change is a typed value, a complete edit on its own
+    explicit operator bool() const { return changed; }
 };
 
 // Drop-in for ImGui::DragScalar on a double: drag to change by `speed` per pixel, double-click or
-// Ctrl+click to type. The value is clamped to [min, max] and rounded to the shown decimals. Returns true
-// when the value changed this frame. The item is the drag field itself (IsItemActive and friends apply).
-bool drag_number(const char* label, double& value, float speed, double min, double max, NumberStyle style);
+// Ctrl+click to type. The value is clamped to [min, max] (infinite bounds: unbounded) and rounded to the
+// shown decimals. A typed value arrives once, when the typing ends by Return, keypad Enter, Tab or a
+// click elsewhere, never digit by digit, and not at all on Escape. The item is the drag field itself
+// (IsItemActive and friends apply).
+NumberEdit drag_number(const char* label, double& value, float speed, double min, double max, NumberStyle style);
 
-// A text field holding a number (cents, ratios): shows format_number(value, decimals) + unit, and
-// returns true when the user typed a valid number (clamped to [min, max]) into `value`.
-bool input_number(const char* label, double& value, double min, double max, NumberStyle style);
+// Whether a number field is open for typing: its Escape cancels the typing and nothing else.
+bool number_typing_active();
 
 } // namespace harmel::editor

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "editor/editor.hpp"
+#include "editor/number_text.hpp"
 
 namespace harmel::editor {
 
@@ -77,9 +77,7 @@ std::string period_tooltip(double period_cents) {
         const auto k = static_cast<long long>(whole);
         return std::to_string(k) + (k == 1 ? " octave" : " octaves");
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", std::exp2(octaves));
-    std::string ratio = text;
+    std::string ratio = format_number(std::exp2(octaves), 4);
     while (!ratio.empty() && ratio.back() == '0') ratio.pop_back();
     if (!ratio.empty() && ratio.back() == '.') ratio.pop_back();
     return ratio + ":1";

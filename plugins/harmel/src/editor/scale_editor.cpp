@@ -6,6 +6,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/history_controls.hpp"
+#include "editor/number_text.hpp"
 #include "editor/rendering/icons.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "editor/scale_editor_parts.hpp"
@@ -72,7 +73,7 @@ void item_tooltip(const char* text) {
 
 void Editor::edit_panel(float height) {
     if (!draft) return;
-    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && !number_typing_active();
     if (!shared->auditioning()) draft->audition_on = false;
     const harmel_core::DraftState before = draft->draft.state();
     EditRequests requests;

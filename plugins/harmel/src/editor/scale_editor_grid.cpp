@@ -1,11 +1,13 @@
 // The scale editor's dense rows: note count and paging, period, reference choice, the note grid and
 // the mapping row with its equal-division popup.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include <imgui.h>
 
+#include "editor/number_text.hpp"
 #include "editor/rendering/icons.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "editor/scale_editor_parts.hpp"
@@ -76,8 +78,7 @@ void period_field(ScaleEdit& edit) {
     const double lowest = 1.0;
     const double highest = harmel_core::MAX_PERIOD_CENTS;
     ImGui::SetNextItemWidth(PERIOD_FIELD_WIDTH);
-    if (ImGui::DragScalar("##period", ImGuiDataType_Double, &period, 1.0f, &lowest, &highest, "%.6g c",
-                          ImGuiSliderFlags_AlwaysClamp)) {
+    if (drag_number("##period", period, 1.0f, lowest, highest, {6, " c", true})) {
         edit.draft.notes.back() = period;
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
@@ -115,7 +116,7 @@ void grid_cell(ScaleEdit& edit, std::size_t row, EditRequests& requests) {
     } else {
         double shown = shown_value(edit.draft, edit.reference_mode, row);
         ImGui::SetNextItemWidth(NOTE_FIELD_WIDTH);
-        if (ImGui::DragScalar("##value", ImGuiDataType_Double, &shown, 0.1f, nullptr, nullptr, "%.3f")) {
+        if (drag_number("##value", shown, 0.1f, -HUGE_VAL, HUGE_VAL, {3, ""})) {
             set_shown_value(edit.draft, edit.reference_mode, row, shown);
         }
         ImGui::SameLine(0.0f, 1.0f);
@@ -198,8 +199,8 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
     const auto key_field = [](const char* id, std::int32_t& value, std::int32_t lowest, std::int32_t highest,
                               const char* label) {
         ImGui::SetNextItemWidth(KEY_FIELD_WIDTH);
-        ImGui::DragScalar(id, ImGuiDataType_S32, &value, 0.2f, &lowest, &highest, "%d",
-                          ImGuiSliderFlags_AlwaysClamp);
+        double key = value;
+        if (drag_number(id, key, 0.2f, lowest, highest, {0, ""})) value = static_cast<std::int32_t>(std::lround(key));
         ImGui::SameLine(0.0f, 4.0f);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(label);
@@ -231,8 +232,10 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
         const std::size_t lowest = 1;
         const std::size_t highest = harmel_core::MAX_NOTES;
         ImGui::SetNextItemWidth(60.0f);
-        ImGui::DragScalar("##division-count", ImGuiDataType_U64, &edit.division_count, 0.2f, &lowest, &highest,
-                          "%llu", ImGuiSliderFlags_AlwaysClamp);
+        double count = static_cast<double>(edit.division_count);
+        if (drag_number("##division-count", count, 0.2f, static_cast<double>(lowest), static_cast<double>(highest),
+                        {0, ""}))
+            edit.division_count = static_cast<std::size_t>(std::llround(count));
         if (ImGui::Button("Replace")) {
             replace_with_equal_division(edit);
             ImGui::CloseCurrentPopup();

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "editor/number_text.hpp"
 #include "editor/rendering/scale_diagram.hpp"
 #include "editor/scale_navigation.hpp"
 #include "editor/scale_panel_parts.hpp"
@@ -14,11 +15,12 @@
 namespace harmel::editor {
 
 namespace {
-constexpr const char* MAPPING_TOOLTIP = "Each consecutive MIDI key advances one scale degree unless a custom "
-                                        "keyboard mapping changes it. Piano-key "
-                                        "names do not indicate the resulting pitches. Frequency reference: "
-                                        "MIDI %d at %.3f Hz in the source mapping; "
-                                        "the footer sets its current frequency.";
+std::string mapping_tooltip(int reference_note, double reference_hz) {
+    return "Each consecutive MIDI key advances one scale degree unless a custom keyboard mapping changes it. "
+           "Piano-key names do not indicate the resulting pitches. Frequency reference: MIDI " +
+           std::to_string(reference_note) + " at " + format_number(reference_hz, 3) +
+           " Hz in the source mapping; the footer sets its current frequency.";
+}
 
 std::string slot_line(const char* prefix, std::size_t slot) {
     return prefix + std::to_string(slot + 1);
@@ -142,8 +144,9 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
 
     if (sized_text(style.fonts, 14.0f, palette.muted, editor_model::mapping_summary(preset, prepared),
                    width)) {
-        ImGui::SetTooltip(MAPPING_TOOLTIP, static_cast<int>(prepared.reference_note),
-                          prepared.reference_frequency);
+        ImGui::SetTooltip("%s", mapping_tooltip(static_cast<int>(prepared.reference_note),
+                                                prepared.reference_frequency)
+                                    .c_str());
     }
     if (active && !shown.preview) {
         if (const auto position = set_position(frame.slot_names, frame.allocated_slots, shown.slot)) {

@@ -8,6 +8,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/history_controls.hpp"
+#include "editor/number_text.hpp"
 #include "editor/rendering/icons.hpp"
 #include "editor/rendering/scale_diagram.hpp"
 #include "editor/scale_navigation.hpp"
@@ -128,12 +129,11 @@ void Editor::scale_panel(const Rect& area) {
             double value = std::isnan(frame_.parameters.morph_ms) ? 0.0 : frame_.parameters.morph_ms;
             const double min = 0.0, max = 10000.0;
             ImGui::SetNextItemWidth(std::clamp(panel.max.x - bar.x - 48.0f, 40.0f, 72.0f));
-            const bool changed = ImGui::DragScalar("##morph-time", ImGuiDataType_Double, &value, 10.0f, &min,
-                                                   &max, "%.0f ms", ImGuiSliderFlags_AlwaysClamp);
-            if (ImGui::IsItemActivated() && !host.empty())
-                host.begin_parameter(editor_model::PARAM_MORPH_TIME);
+            const NumberEdit edit = drag_number("##morph-time", value, 10.0f, min, max, {0, " ms"});
+            // A typed time is one complete change: its own begin, then the set; the end follows the release.
+            if ((edit.began || edit.typed) && !host.empty()) host.begin_parameter(editor_model::PARAM_MORPH_TIME);
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", MORPH_TOOLTIP);
-            if (changed) {
+            if (edit.changed) {
                 shared->edit_parameter(editor_model::PARAM_MORPH_TIME, std::round(value));
                 if (!host.empty()) host.request_callback();
             }

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "editor/number_text.hpp"
+
 namespace harmel::rendering {
+
+using editor::format_number;
 
 namespace {
 constexpr double TAU = 6.283185307179586;
@@ -79,34 +83,26 @@ bool ring_shown(double period_ratio, float size, bool compare, bool hovered) {
 
 std::string diagram_caption(const editor_model::ScaleShape& shape, std::optional<std::size_t> hovered,
                             bool ring) {
-    char text[160];
     if (!hovered) return ring ? "12 EDO reference\nHover a note to compare" : "";
     const std::size_t note = *hovered;
     const double position = note < shape.positions.size() ? shape.positions[note] : 0.0;
+    const std::string number = std::to_string(note + 1);
     if (ring) {
         if (note == 0) return "Root \xC2\xB7 0 cents\nOne turn = one octave";
         const double cents = position * 1200.0;
         const int index = interval_index(cents);
         const double difference = cents - 100.0 * index;
-        char detail[64];
-        if (std::abs(difference) < 0.05) {
-            std::snprintf(detail, sizeof detail, "Matches 12 EDO");
-        } else {
-            std::snprintf(detail, sizeof detail, "%.1f cents %s", std::abs(difference),
-                          difference > 0 ? "above" : "below");
-        }
-        std::snprintf(text, sizeof text, "Note %zu \xC2\xB7 %s\n%s", note + 1, INTERVAL_NAMES[index], detail);
-        return text;
+        const std::string detail = std::abs(difference) < 0.05
+                                       ? "Matches 12 EDO"
+                                       : format_number(std::abs(difference), 1) + " cents " +
+                                             (difference > 0 ? "above" : "below");
+        return "Note " + number + " \xC2\xB7 " + INTERVAL_NAMES[index] + "\n" + detail;
     }
-    if (note == 0) {
-        std::snprintf(text, sizeof text, "Root \xC2\xB7 0 cents\nOne turn = %.4f:1", shape.period_ratio);
-        return text;
-    }
+    if (note == 0) return "Root \xC2\xB7 0 cents\nOne turn = " + format_number(shape.period_ratio, 4) + ":1";
     const double cents = position * 1200.0 * std::log2(shape.period_ratio);
     const double ratio = std::pow(shape.period_ratio, position);
-    std::snprintf(text, sizeof text, "Note %zu \xC2\xB7 %.1f cents\n\xE2\x89\x88%.4f:1 from root", note + 1,
-                  cents, ratio);
-    return text;
+    return "Note " + number + " \xC2\xB7 " + format_number(cents, 1) + " cents\n\xE2\x89\x88" +
+           format_number(ratio, 4) + ":1 from root";
 }
 
 void draw_scale_compared(const editor_model::ScaleShape& shape, const editor_theme::Palette& palette,
