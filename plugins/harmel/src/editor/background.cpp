@@ -42,14 +42,14 @@ std::string export_file_stem(const std::string& display_name) {
     std::string stem;
     for (char c : display_name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) {
+        const bool blank = c == ' ' || c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
+        if (blank) {
             if (!stem.empty() && stem.back() != ' ') stem += ' ';
-            continue;
+        } else if (c != '.' || !stem.empty()) {
+            stem += c;
         }
-        if (c == '.' && stem.empty()) continue;
-        stem += c;
     }
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    if (!stem.empty() && stem.back() == ' ') stem.pop_back();
     return stem.empty() ? std::string("scale") : stem;
 }
 
