@@ -35,7 +35,12 @@ void draw_export_control(Editor& editor, const PanelStyle& style, const ShownSca
                                        : "Export this scale (wait for the library task to finish)";
     const auto response =
         rendering::sized_icon("export-scale", rendering::IconKind::Export, false, size, tooltip, style.palette, enabled);
-    if (response.clicked) ImGui::OpenPopup(MENU_ID);
+    if (response.clicked) {
+        ImGui::OpenPopup(MENU_ID);
+        // Below the icon, its right edge on the icon's: the bar and the scale's title stay visible.
+        ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y + 2.0f),
+                                ImGuiCond_Appearing, ImVec2(1.0f, 0.0f));
+    }
     if (!ImGui::BeginPopup(MENU_ID)) return;
     std::optional<ExportFormat> chosen;
     if (ImGui::MenuItem("Export as .scl + .kbm\xE2\x80\xA6")) chosen = ExportFormat::Scala;
