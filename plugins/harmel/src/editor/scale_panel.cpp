@@ -141,6 +141,13 @@ void Editor::scale_panel(const Rect& area) {
             bar.place(11.0f);
             sized_text(fonts_, 11.0f, palette_.muted, "MORPH");
         }
+        // The export icon keeps the right end of the bar when the controls before it leave room.
+        const float export_x = panel.max.x - EDIT_ICON - GAP;
+        if (ImGui::GetItemRectMax().x + GAP <= export_x) {
+            bar.x = export_x;
+            bar.place(EDIT_ICON);
+            draw_export_control(*this, style, shown, EDIT_ICON, idle && commands.empty());
+        }
 
         const float body_top = panel.min.y + BODY_OFFSET;
         const float body_height = height - BODY_OFFSET;
