@@ -142,7 +142,7 @@ void Editor::scale_panel(const Rect& area) {
             sized_text(fonts_, 11.0f, palette_.muted, "MORPH");
         }
         // The export icon keeps the right end of the bar when the controls before it leave room.
-        const float export_x = panel.max.x - EDIT_ICON - GAP;
+        const float export_x = panel.max.x - EDIT_ICON;
         if (ImGui::GetItemRectMax().x + GAP <= export_x) {
             bar.x = export_x;
             bar.place(EDIT_ICON);
@@ -204,7 +204,7 @@ void Editor::scale_panel(const Rect& area) {
                 if (auto message = edit_selected()) status_message = std::move(message);
             }
         }
-        bar.x = panel.max.x - EDIT_ICON - GAP;
+        bar.x = panel.max.x - EDIT_ICON;
         bar.place(EDIT_ICON);
         draw_export_control(*this, style, shown, EDIT_ICON, idle && commands.empty());
 
