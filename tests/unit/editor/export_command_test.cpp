@@ -70,7 +70,8 @@ protected:
         ASSERT_TRUE(command.has_value());
         editor->enqueue(std::move(*command));
     }
-    static void expect_same_frequencies(const harmel_core::Prepared& expected, const harmel_core::Prepared& got) {
+    static void expect_same_frequencies(const harmel_core::Prepared& expected,
+                                        const harmel_core::Prepared& got) {
         const auto want = harmel_core::interchange::source_frequencies(expected);
         const auto have = harmel_core::interchange::source_frequencies(got);
         for (std::size_t note = 0; note < want.size(); ++note) {
@@ -89,7 +90,8 @@ TEST_F(ExportRig, TheChosenFileReadsBackToTheSameFrequencies) {
     const Case cases[] = {
         {"tun with its extension", editor::ExportFormat::Tun, "mine.tun", "@/mine.tun"},
         {"scala, extension added", editor::ExportFormat::Scala, "mine", "@/mine.scl and @/mine.kbm"},
-        {"scala chosen in a tun dialog", editor::ExportFormat::Tun, "other.SCL", "@/other.SCL and @/other.kbm"},
+        {"scala chosen in a tun dialog", editor::ExportFormat::Tun, "other.SCL",
+         "@/other.SCL and @/other.kbm"},
     };
     const auto out = root / "out";
     for (const Case& c : cases) {
@@ -101,18 +103,21 @@ TEST_F(ExportRig, TheChosenFileReadsBackToTheSameFrequencies) {
         ASSERT_TRUE(settle());
 
         std::string expected = std::string("Exported to ") + c.expected;
-        for (std::size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, out.string());
+        for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
+            expected.replace(at, 1, out.string());
         EXPECT_EQ(editor->status_message, expected);
         const std::string extension = c.format == editor::ExportFormat::Tun ? ".tun" : ".scl";
-        EXPECT_NE(fakes.args_of("zenity").find("--filename=" + (out / ("Just major test" + extension)).string()),
-                  std::string::npos)
+        EXPECT_NE(
+            fakes.args_of("zenity").find("--filename=" + (out / ("Just major test" + extension)).string()),
+            std::string::npos)
             << fakes.args_of("zenity");
 
         fs::path chosen = out / c.answer;
         if (!chosen.has_extension()) chosen += ".scl";
         harmel_core::Preset read;
         if (chosen.extension() == ".tun") {
-            auto preset = harmel_core::interchange::preset_from_tun(slurp(chosen), chosen.filename().string());
+            auto preset =
+                harmel_core::interchange::preset_from_tun(slurp(chosen), chosen.filename().string());
             ASSERT_TRUE(preset.has_value()) << preset.error();
             read = *preset;
             EXPECT_EQ(read.display_name, "Just major / test");
@@ -163,9 +168,11 @@ TEST_F(ExportRig, CancellingChangesNothingAndFailuresShowTheirText) {
 
 TEST_F(ExportRig, NothingToExportWithoutAScaleOnShow) {
     editor->view_target = editor_model::SlotTarget{5}; // an empty slot (a held tuning has no scale either)
-    EXPECT_FALSE(editor::export_command(editor::shown_scale(*editor), editor::ExportFormat::Tun, root).has_value());
+    EXPECT_FALSE(
+        editor::export_command(editor::shown_scale(*editor), editor::ExportFormat::Tun, root).has_value());
     editor->view_target = editor_model::LibraryEntryTarget{factory_id(0)}; // a preview not loaded yet
-    EXPECT_FALSE(editor::export_command(editor::shown_scale(*editor), editor::ExportFormat::Tun, root).has_value());
+    EXPECT_FALSE(
+        editor::export_command(editor::shown_scale(*editor), editor::ExportFormat::Tun, root).has_value());
 }
 
 TEST_F(ExportRig, ClosingTheEditorEndsARunningSaveDialogAndJoinsTheWorker) {
@@ -184,12 +191,16 @@ TEST_F(ExportRig, ClosingTheEditorEndsARunningSaveDialogAndJoinsTheWorker) {
 
 TEST(ExportFileStem, ASuggestionIsOnePlainFileName) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Just major / test", "Just major test"}, {"..hidden", "hidden"},
-        {"a\nb\\c", "a b c"},                     {"Bohlen\xE2\x80\x93Pierce 13", "Bohlen\xE2\x80\x93Pierce 13"},
-        {"/", "scale"},                           {"", "scale"},
+        {"Just major / test", "Just major test"},
+        {"..hidden", "hidden"},
+        {"a\nb\\c", "a b c"},
+        {"Bohlen\xE2\x80\x93Pierce 13", "Bohlen\xE2\x80\x93Pierce 13"},
+        {"/", "scale"},
+        {"", "scale"},
         {"v1.2 ", "v1.2"},
     };
-    for (const auto& [name, stem] : cases) EXPECT_EQ(harmel::editor::export_file_stem(name), stem) << name;
+    for (const auto& [name, stem] : cases)
+        EXPECT_EQ(harmel::editor::export_file_stem(name), stem) << name;
 }
 
 } // namespace

@@ -53,7 +53,8 @@ struct ExportCommand {
                request.file_stem == other.request.file_stem && request.format == other.request.format;
     }
 };
-using Command = std::variant<AuditionCommand, AssignCommand, AppendCommand, RescanCommand, ImportCommand, ExportCommand>;
+using Command =
+    std::variant<AuditionCommand, AssignCommand, AppendCommand, RescanCommand, ImportCommand, ExportCommand>;
 
 // The entry id of a loading command (Audition, Assign, Append); nothing for the others.
 const std::string* command_entry_id(const Command& command);

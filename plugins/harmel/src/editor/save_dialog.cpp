@@ -18,8 +18,8 @@ bool has_export_extension(const std::filesystem::path& path) {
 
 } // namespace
 
-std::expected<std::optional<std::filesystem::path>, std::string> run_save_dialog(const SaveDialogRequest& request,
-                                                                                 ChooserControl& control) {
+std::expected<std::optional<std::filesystem::path>, std::string>
+run_save_dialog(const SaveDialogRequest& request, ChooserControl& control) {
     const bool tun = request.format == ExportFormat::Tun;
     const std::string extension = tun ? ".tun" : ".scl";
     const std::string suggested = (request.folder / (request.file_stem + extension)).string();
@@ -47,7 +47,8 @@ std::expected<std::optional<std::filesystem::path>, std::string> run_save_dialog
     if (run->signalled) return std::unexpected(std::string(SAVE_DIALOG_FAILED));
     if (run->status == 1) return std::nullopt;
     if (run->status != 0) return std::unexpected(std::string(SAVE_DIALOG_FAILED));
-    if (!library::is_valid_utf8(run->output)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    if (!library::is_valid_utf8(run->output))
+        return std::unexpected(std::string("stream did not contain valid UTF-8"));
 
     const std::string_view chosen = library::trim(run->output);
     if (chosen.empty()) return std::nullopt;

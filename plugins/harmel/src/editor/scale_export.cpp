@@ -25,16 +25,18 @@ std::optional<ExportCommand> export_command(const ShownScale& shown, ExportForma
                                             const std::filesystem::path& folder) {
     // A retained tuning without its preset, an empty slot or a preview still loading: no scale to write.
     if (!shown.scale) return std::nullopt;
-    return ExportCommand{*shown.scale, {folder, export_file_stem(shown.scale->preset().display_name), format}};
+    return ExportCommand{*shown.scale,
+                         {folder, export_file_stem(shown.scale->preset().display_name), format}};
 }
 
-void draw_export_control(Editor& editor, const PanelStyle& style, const ShownScale& shown, float size, bool idle) {
+void draw_export_control(Editor& editor, const PanelStyle& style, const ShownScale& shown, float size,
+                         bool idle) {
     const bool enabled = idle && shown.scale.has_value();
     const char* tooltip = !shown.scale ? "No scale on show to export"
                           : idle       ? "Export this scale as .scl with .kbm, or as .tun"
                                        : "Export this scale (wait for the library task to finish)";
-    const auto response =
-        rendering::sized_icon("export-scale", rendering::IconKind::Export, false, size, tooltip, style.palette, enabled);
+    const auto response = rendering::sized_icon("export-scale", rendering::IconKind::Export, false, size,
+                                                tooltip, style.palette, enabled);
     if (response.clicked) {
         ImGui::OpenPopup(MENU_ID);
         // Below the icon, its right edge on the icon's: the bar and the scale's title stay visible.
