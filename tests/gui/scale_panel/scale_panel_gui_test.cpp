@@ -21,7 +21,7 @@ constexpr std::uint32_t DARK_PANEL = 0x202220, LIGHT_PANEL = 0xF6F6F2;
 // The large diagram of the closed layout: centre and radius in points (= pixels at 100 %).
 constexpr int CX = 12 + 12 + 80, CY = 46 + 34 + 21 + 80;
 constexpr float RADIUS = 160.0f * 54.0f / 138.0f;
-constexpr int EXPORT_X = 420 - 12 - 2 - 12, EXPORT_Y = 46 + 14; // the export icon's centre
+constexpr int EXPORT_X = 420 - 12 - 12, EXPORT_Y = 46 + 14; // the export icon's centre
 constexpr std::uint32_t DARK_TEXT = 0xEEEEE8;
 
 harmel_core::ValidatedScale many_notes(int n) {
@@ -174,7 +174,7 @@ TEST_F(ScalePanelWindow, ExportIconWithItsMenuAndDisabledWithoutAScale) {
     const auto empty = shot("export_disabled_dark");
     show(test::ed3(13), true);
     draw();
-    // The export icon is the last of the bar: 23 points square, 2 from the panel's right end.
+    // The export icon is the last of the bar: 23 points square, at the panel's right end.
     const std::string window = std::to_string(host->native_window());
     ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + window + " " + std::to_string(EXPORT_X) + " " +
                                   std::to_string(EXPORT_Y)));
