@@ -178,7 +178,7 @@ TEST_F(ScalePanelWindow, ExportIconWithItsMenuAndDisabledWithoutAScale) {
     const std::string window = std::to_string(host->native_window());
     ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + window + " " + std::to_string(EXPORT_X) + " " +
                                   std::to_string(EXPORT_Y)));
-    const auto hovered = shot("export_tooltip_dark");
+    shot("export_tooltip_dark"); // for the eye: the tooltip beside the icon
     ASSERT_TRUE(gui_test::xdotool("click --window " + window + " 1"));
     const auto menu = shot("export_menu_dark");
     // The menu opens below the icon, over the info column; it is not there before the click.
@@ -187,7 +187,6 @@ TEST_F(ScalePanelWindow, ExportIconWithItsMenuAndDisabledWithoutAScale) {
     };
     EXPECT_GT(menu_text(menu), menu_text(empty) + 40);
     ASSERT_TRUE(gui_test::xdotool("key --window " + window + " Escape"));
-    (void)hovered;
 }
 
 } // namespace
