@@ -21,6 +21,8 @@ constexpr std::uint32_t DARK_PANEL = 0x202220, LIGHT_PANEL = 0xF6F6F2;
 // The large diagram of the closed layout: centre and radius in points (= pixels at 100 %).
 constexpr int CX = 12 + 12 + 80, CY = 46 + 34 + 21 + 80;
 constexpr float RADIUS = 160.0f * 54.0f / 138.0f;
+constexpr int EXPORT_X = 420 - 12 - 12, EXPORT_Y = 46 + 14; // the export icon's centre
+constexpr std::uint32_t DARK_TEXT = 0xEEEEE8;
 
 harmel_core::ValidatedScale many_notes(int n) {
     return test::validated(std::to_string(n) + " EDO", test::equal_text(n, "2/1", 1200.0));
@@ -164,6 +166,27 @@ TEST_F(ScalePanelWindow, HoveredNoteNamesItsInterval) {
     ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(host->native_window()) + " " +
                                   std::to_string(CX + 45) + " " + std::to_string(CY)));
     shot("hover_12edo_light");
+}
+
+TEST_F(ScalePanelWindow, ExportIconWithItsMenuAndDisabledWithoutAScale) {
+    show(test::edo(12), true);
+    editor->view_target = editor_model::SlotTarget{9};
+    const auto empty = shot("export_disabled_dark");
+    show(test::ed3(13), true);
+    draw();
+    // The export icon is the last of the bar: 23 points square, at the panel's right end.
+    const std::string window = std::to_string(host->native_window());
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + window + " " + std::to_string(EXPORT_X) + " " +
+                                  std::to_string(EXPORT_Y)));
+    shot("export_tooltip_dark"); // for the eye: the tooltip beside the icon
+    ASSERT_TRUE(gui_test::xdotool("click --window " + window + " 1"));
+    const auto menu = shot("export_menu_dark");
+    // The menu opens below the icon, over the info column; it is not there before the click.
+    const auto menu_text = [](const gui_test::Image& image) {
+        return image.count(rgb_hex(DARK_TEXT), EXPORT_X - 200, EXPORT_Y + 14, 419, EXPORT_Y + 80, 30);
+    };
+    EXPECT_GT(menu_text(menu), menu_text(empty) + 40);
+    ASSERT_TRUE(gui_test::xdotool("key --window " + window + " Escape"));
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(EditorRig, HistoryControlsUndoAndRedoTheSet) {
     frame();
     ASSERT_TRUE(editor->frame_data().undo_label.has_value());
     EXPECT_FALSE(editor->frame_data().redo_label.has_value());
-    const float undo_x = 420 - 12 - 23 - 2 - 48 + 11.5f, redo_x = undo_x + 25, y = 46 + 14;
+    const float undo_x = 420 - 12 - 2 * (23 + 2) - 48 + 11.5f, redo_x = undo_x + 25, y = 46 + 14;
     click(redo_x, y); // nothing to redo: disabled
     EXPECT_FALSE(editor->frame_data().redo_label.has_value());
     editor->status_message = "old notice";

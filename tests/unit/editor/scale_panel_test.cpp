@@ -2,6 +2,7 @@
 // real runtime and a recording host.
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +35,9 @@ struct RecordingHost final : velto_plugin::framework::HostContext {
 
 // Panel geometry in a 420 x 350 window: the panel starts at (12, 46) under the header.
 constexpr float BAR_Y = 46 + 14;
-constexpr float EDIT_ICON_X = 420 - 12 - 11.5f;
+constexpr float EXPORT_ICON_X = 420 - 12 - 11.5f;
+constexpr float EDIT_ICON_X = EXPORT_ICON_X - 23 - 2;
+constexpr float MENU_TUN_Y = 108; // the second entry of the export menu, which opens below the icon
 constexpr float MORPH_X = 150; // the morph-time drag in the Set view's bar
 
 class ScalePanel : public ::testing::Test {
@@ -100,6 +103,40 @@ TEST_F(ScalePanel, EditIconOpensTheScaleEditorOnTheActiveSlot) {
     EXPECT_FALSE(editor->draft->append);
     EXPECT_EQ(editor->draft->draft.name, "13ED3");
     EXPECT_FALSE(editor->status_message.has_value());
+}
+
+TEST_F(ScalePanel, ExportIconQueuesTheScaleOnShowInTheFormatChosen) {
+    ASSERT_TRUE(shared->append_prepared(test::ed3(13)).has_value());
+    std::mutex ran_mutex;
+    std::vector<editor::Command> ran;
+    editor->worker.run = [&](const std::filesystem::path&, const editor::Command& command,
+                             std::shared_ptr<const library::Library> library, editor::ChooserControl&) {
+        std::lock_guard lock(ran_mutex);
+        ran.push_back(command);
+        return editor::TaskResult{std::move(library), command, std::monostate{}};
+    };
+    const auto export_tun = [&] {
+        frame();
+        click(EXPORT_ICON_X, BAR_Y);
+        click(EXPORT_ICON_X - 60, MENU_TUN_Y);
+        while (editor->job && !editor->job->finished()) std::this_thread::yield();
+        frame();
+    };
+    // An empty slot on show: the icon is disabled and opens no menu.
+    editor->view_target = editor_model::SlotTarget{5};
+    export_tun();
+    EXPECT_TRUE(ran.empty());
+
+    editor->view_target = editor_model::SlotTarget{1};
+    export_tun();
+    std::lock_guard lock(ran_mutex);
+    ASSERT_EQ(ran.size(), 1u);
+    const auto* exported = std::get_if<editor::ExportCommand>(&ran.front());
+    ASSERT_NE(exported, nullptr);
+    EXPECT_TRUE(exported->scale.same_handle(*shared->scale(1)));
+    EXPECT_EQ(exported->request.format, editor::ExportFormat::Tun);
+    EXPECT_EQ(exported->request.file_stem, "13ED3");
+    EXPECT_EQ(exported->request.folder, std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "."));
 }
 
 TEST_F(ScalePanel, EditRefusesWhileLoadingAndWithoutAScale) {

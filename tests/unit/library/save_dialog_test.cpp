@@ -49,10 +49,11 @@ const SaveDialogRequest TUN_REQUEST{"/home/u/My Scales", "Just; rm -rf ~", Expor
 } // namespace
 
 TEST(SaveDialog, ZenityGetsAnArgumentVectorAndItsAnswerIsThePath) {
+    harmel::editor::ChooserControl control;
     FakeDialogs fakes;
     fakes.install("zenity", "printf '/home/u/out/Just.tun\\n'");
     fakes.install("kdialog", "exit 0");
-    const auto chosen = run_save_dialog(TUN_REQUEST);
+    const auto chosen = run_save_dialog(TUN_REQUEST, control);
     ASSERT_TRUE(chosen.has_value()) << chosen.error();
     EXPECT_EQ(*chosen, fs::path("/home/u/out/Just.tun"));
     EXPECT_EQ(fakes.args_of("zenity"), "--file-selection\n--save\n--confirm-overwrite\n"
@@ -64,6 +65,7 @@ TEST(SaveDialog, ZenityGetsAnArgumentVectorAndItsAnswerIsThePath) {
 }
 
 TEST(SaveDialog, AnswersOfTheDialog) {
+    harmel::editor::ChooserControl control;
     struct Case {
         const char* label;
         std::string body;
@@ -90,7 +92,7 @@ TEST(SaveDialog, AnswersOfTheDialog) {
         SCOPED_TRACE(c.label);
         FakeDialogs fakes;
         fakes.install("zenity", c.body);
-        const auto chosen = run_save_dialog({"/tmp", "scale", c.format});
+        const auto chosen = run_save_dialog({"/tmp", "scale", c.format}, control);
         if (c.error) {
             ASSERT_FALSE(chosen.has_value());
             EXPECT_EQ(chosen.error(), *c.error);
@@ -98,14 +100,17 @@ TEST(SaveDialog, AnswersOfTheDialog) {
         }
         ASSERT_TRUE(chosen.has_value()) << chosen.error();
         EXPECT_EQ(chosen->has_value(), c.path.has_value());
-        if (c.path && *chosen) EXPECT_EQ(chosen->value(), fs::path(*c.path));
+        if (c.path && *chosen) {
+            EXPECT_EQ(chosen->value(), fs::path(*c.path));
+        }
     }
 }
 
 TEST(SaveDialog, KdialogOnlyWhenZenityCannotStart) {
+    harmel::editor::ChooserControl control;
     FakeDialogs fakes;
     fakes.install("kdialog", "printf '/home/u/out/Just.scl\\n'");
-    const auto chosen = run_save_dialog({"/home/u", "Just", ExportFormat::Scala});
+    const auto chosen = run_save_dialog({"/home/u", "Just", ExportFormat::Scala}, control);
     ASSERT_TRUE(chosen.has_value()) << chosen.error();
     EXPECT_EQ(*chosen, fs::path("/home/u/out/Just.scl"));
     EXPECT_EQ(fakes.args_of("kdialog"), "--title\nVelto Harmel — Export Scale\n--getsavefilename\n/home/u/Just.scl\n"
@@ -116,13 +121,14 @@ TEST(SaveDialog, KdialogOnlyWhenZenityCannotStart) {
     FakeDialogs failing;
     failing.install("zenity", "exit 3");
     failing.install("kdialog", "printf '/tmp/x.tun'");
-    EXPECT_EQ(run_save_dialog(TUN_REQUEST).error(), harmel::editor::SAVE_DIALOG_FAILED);
+    EXPECT_EQ(run_save_dialog(TUN_REQUEST, control).error(), harmel::editor::SAVE_DIALOG_FAILED);
     EXPECT_FALSE(failing.ran("kdialog"));
 }
 
 TEST(SaveDialog, NeitherProgramIsUnavailable) {
+    harmel::editor::ChooserControl control;
     FakeDialogs none;
-    const auto chosen = run_save_dialog(TUN_REQUEST);
+    const auto chosen = run_save_dialog(TUN_REQUEST, control);
     ASSERT_FALSE(chosen.has_value());
     EXPECT_EQ(chosen.error(), harmel::editor::SAVE_DIALOG_UNAVAILABLE);
 }

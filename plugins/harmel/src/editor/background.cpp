@@ -1,5 +1,7 @@
 #include "editor/background.hpp"
 
+#include "library/export.hpp"
+
 #include <cstring>
 #include <pthread.h>
 #include <system_error>
@@ -16,7 +18,40 @@ TaskOutcome load(const library::Library& library, const std::string& id) {
     if (!loaded) return TaskError{loaded.error()};
     return LoadedScale{id, std::move(*loaded)};
 }
+TaskOutcome run_export(const ExportCommand& command, ChooserControl& chooser) {
+    auto chosen = run_save_dialog(command.request, chooser);
+    if (!chosen) return TaskError{chosen.error()};
+    if (!*chosen) return std::monostate{}; // cancelled: nothing changes
+    auto written = library::export_scale(command.scale, **chosen);
+    if (!written) return TaskError{written.error()};
+    return ExportedFiles{std::move(*written)};
+}
 } // namespace
+
+std::string exported_text(const ExportedFiles& exported) {
+    std::string text = "Exported to ";
+    // The file the user chose first, then the mapping written beside it.
+    for (auto file = exported.files.rbegin(); file != exported.files.rend(); ++file) {
+        if (file != exported.files.rbegin()) text += " and ";
+        text += file->string();
+    }
+    return text;
+}
+
+std::string export_file_stem(const std::string& display_name) {
+    std::string stem;
+    for (char c : display_name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool blank = c == ' ' || c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
+        if (blank) {
+            if (!stem.empty() && stem.back() != ' ') stem += ' ';
+        } else if (c != '.' || !stem.empty()) {
+            stem += c;
+        }
+    }
+    if (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    return stem.empty() ? std::string("scale") : stem;
+}
 
 const std::string* command_entry_id(const Command& command) {
     if (const auto* c = std::get_if<AuditionCommand>(&command)) return &c->id;
@@ -40,6 +75,8 @@ TaskResult run_task(const std::filesystem::path& folder, const Command& command,
         // Copy on write: the editor keeps drawing from its own reference meanwhile.
         library::Library& own = library::make_exclusive(result.library);
         if (auto rescanned = own.rescan(folder); !rescanned) result.outcome = TaskError{rescanned.error()};
+    } else if (const auto* export_command = std::get_if<ExportCommand>(&command)) {
+        result.outcome = run_export(*export_command, chooser);
     } else {
         auto chosen = choose_scale_file(chooser);
         if (!chosen) {

@@ -12,8 +12,10 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "editor/file_chooser.hpp"
+#include "editor/save_dialog.hpp"
 #include "library/library.hpp"
 
 namespace harmel::editor {
@@ -42,7 +44,17 @@ struct RescanCommand {
 struct ImportCommand {
     bool operator==(const ImportCommand&) const = default;
 };
-using Command = std::variant<AuditionCommand, AssignCommand, AppendCommand, RescanCommand, ImportCommand>;
+// Run the save dialog and write the scale in the format chosen there.
+struct ExportCommand {
+    harmel_core::ValidatedScale scale;
+    SaveDialogRequest request; // where the dialog opens, the suggested name and format
+    bool operator==(const ExportCommand& other) const {
+        return scale.same_handle(other.scale) && request.folder == other.request.folder &&
+               request.file_stem == other.request.file_stem && request.format == other.request.format;
+    }
+};
+using Command =
+    std::variant<AuditionCommand, AssignCommand, AppendCommand, RescanCommand, ImportCommand, ExportCommand>;
 
 // The entry id of a loading command (Audition, Assign, Append); nothing for the others.
 const std::string* command_entry_id(const Command& command);
@@ -55,7 +67,17 @@ struct LoadedScale {
     std::string id;
     harmel_core::ValidatedScale scale;
 };
-using TaskOutcome = std::variant<std::monostate, TaskError, LoadedScale>;
+struct ExportedFiles {
+    std::vector<std::filesystem::path> files; // in the order written
+};
+using TaskOutcome = std::variant<std::monostate, TaskError, LoadedScale, ExportedFiles>;
+
+// The status text of a finished export: "Exported to " and the files written.
+std::string exported_text(const ExportedFiles& exported);
+
+// A file name stem for a scale's display name: path separators, control characters and leading dots
+// go, so the suggestion is one plain file in the folder the dialog opens in.
+std::string export_file_stem(const std::string& display_name);
 
 // A finished task: the library it worked with (always adopted), the command and its outcome.
 struct TaskResult {

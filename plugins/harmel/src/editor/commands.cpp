@@ -51,7 +51,9 @@ void Editor::collect_background() {
     }
     library = std::move(result->library);
 
-    if (const auto* error = std::get_if<TaskError>(&result->outcome)) {
+    if (const auto* exported = std::get_if<ExportedFiles>(&result->outcome)) {
+        status_message = exported_text(*exported);
+    } else if (const auto* error = std::get_if<TaskError>(&result->outcome)) {
         const std::string* id = command_entry_id(result->command);
         if (id != nullptr && shows_entry(view_target, *id)) preview_error = error->text;
         status_message = error->text;

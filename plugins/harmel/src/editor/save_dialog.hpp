@@ -1,11 +1,14 @@
 #pragma once
 // The desktop's save dialog for exporting a scale: zenity, or kdialog when zenity cannot be started.
-// Blocks until the user answers, so it runs on the editor's worker thread, never on the GUI thread.
+// Blocks until the user answers, so it runs on the editor's worker thread, never on the GUI thread;
+// the editor ends it through the control when it closes meanwhile.
 
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "editor/file_chooser.hpp"
 
 namespace harmel::editor {
 
@@ -22,7 +25,8 @@ struct SaveDialogRequest {
 };
 
 // The path chosen, ending in .scl or .tun (the request's extension is added when the user typed none),
-// nothing when the user cancelled, or an error text.
-std::expected<std::optional<std::filesystem::path>, std::string> run_save_dialog(const SaveDialogRequest& request);
+// nothing when the user cancelled (or the control ended the dialog), or an error text.
+std::expected<std::optional<std::filesystem::path>, std::string> run_save_dialog(const SaveDialogRequest& request,
+                                                                                 ChooserControl& control);
 
 } // namespace harmel::editor

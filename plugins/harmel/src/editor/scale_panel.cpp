@@ -141,6 +141,13 @@ void Editor::scale_panel(const Rect& area) {
             bar.place(11.0f);
             sized_text(fonts_, 11.0f, palette_.muted, "MORPH");
         }
+        // The export icon keeps the right end of the bar when the controls before it leave room.
+        const float export_x = panel.max.x - EDIT_ICON;
+        if (ImGui::GetItemRectMax().x + GAP <= export_x) {
+            bar.x = export_x;
+            bar.place(EDIT_ICON);
+            draw_export_control(*this, style, shown, EDIT_ICON, idle && commands.empty());
+        }
 
         const float body_top = panel.min.y + BODY_OFFSET;
         const float body_height = height - BODY_OFFSET;
@@ -176,8 +183,8 @@ void Editor::scale_panel(const Rect& area) {
         }
     } else {
         const std::string title = shown.scale ? shown.scale->preset().display_name : frame_.engine_name;
-        // History and edit icon keep the right end of the bar; the title takes what the tabs leave.
-        const float history_x = panel.max.x - EDIT_ICON - GAP - HISTORY_WIDTH;
+        // History, edit and export icons keep the right end of the bar; the title takes what the tabs leave.
+        const float history_x = panel.max.x - 2.0f * (EDIT_ICON + GAP) - HISTORY_WIDTH;
         const float title_width = std::max(std::min(width - 88.0f, history_x - GAP - bar.x), 30.0f);
         bar.place(BAR_HEIGHT);
         const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -197,6 +204,9 @@ void Editor::scale_panel(const Rect& area) {
                 if (auto message = edit_selected()) status_message = std::move(message);
             }
         }
+        bar.x = panel.max.x - EDIT_ICON;
+        bar.place(EDIT_ICON);
+        draw_export_control(*this, style, shown, EDIT_ICON, idle && commands.empty());
 
         const float block_space = std::max((height - BODY_OFFSET - DIAGRAM_BLOCK) * 0.5f, 0.0f);
         const float body_top = panel.min.y + BODY_OFFSET + std::round(block_space * 32.0f) / 32.0f;

@@ -3,6 +3,7 @@
 // that describe it.
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 
 #include "editor/editor.hpp"
@@ -28,6 +29,14 @@ ShownScale shown_scale(Editor& editor);
 
 // The playing idea for a scale on show ("" for none).
 std::string playing_idea_for(const harmel_core::ValidatedScale& scale);
+
+// The command exporting the scale on show, with the dialog opening in `folder`; nothing when no scale
+// is on show (an empty slot, a preview not loaded, a held tuning without its scale).
+std::optional<ExportCommand> export_command(const ShownScale& shown, ExportFormat format,
+                                            const std::filesystem::path& folder);
+// The export icon of `size` points at the layout cursor with its format menu; `idle` when no
+// background task runs.
+void draw_export_control(Editor& editor, const PanelStyle& style, const ShownScale& shown, float size, bool idle);
 
 // The details column beside the library area: `width` wide, in a scroll area at most `max_height` high.
 void draw_details_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width,

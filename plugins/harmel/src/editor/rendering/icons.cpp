@@ -121,6 +121,12 @@ void draw_icon_glyph(ImDrawList& list, ImVec2 c, IconKind kind, bool on, float s
     case IconKind::Speaker:
         polyline(list, c, {{-6, -2}, {-3, -2}, {1, -6}, {1, 6}, {-3, 2}, {-6, 2}}, colour, 1.3f, true);
         break;
+    case IconKind::Export:
+        // An arrow leaving an open tray.
+        polyline(list, c, {{-5.5f * u, 0}, {-5.5f * u, 5.5f * u}, {5.5f * u, 5.5f * u}, {5.5f * u, 0}}, colour, 1.3f);
+        list.AddLine(at(c, 0, 2.5f * u), at(c, 0, -6.5f * u), colour, 1.3f);
+        polyline(list, c, {{-3.0f * u, -3.5f * u}, {0, -6.5f * u}, {3.0f * u, -3.5f * u}}, colour, 1.3f);
+        break;
     }
 }
 

@@ -21,6 +21,7 @@ enum class IconKind : std::uint8_t {
     Star = 8,
     Triangle = 9,
     Speaker = 10,
+    Export = 11,
 };
 
 struct IconResponse {
