@@ -2,11 +2,13 @@
 // real runtime and a recording host.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "editor/editor.hpp"
 #include "harmel_params.hpp"
@@ -35,7 +37,6 @@ struct RecordingHost final : velto_plugin::framework::HostContext {
 // Panel geometry in a 420 x 350 window: the panel starts at (12, 46) under the header.
 constexpr float BAR_Y = 46 + 14;
 constexpr float EDIT_ICON_X = 420 - 12 - 11.5f;
-constexpr float MORPH_X = 150; // the morph-time drag in the Set view's bar
 
 class ScalePanel : public ::testing::Test {
 protected:
@@ -72,6 +73,18 @@ protected:
             ui.pointer(x, y, down);
             frame();
         }
+    }
+    // Where an item of the scale panel's top bar sits, found by hovering along the bar.
+    std::optional<float> bar_item_x(const char* label) {
+        ImGuiWindow* root = ImGui::FindWindowByName("harmel-root");
+        if (root == nullptr) return std::nullopt;
+        const ImGuiID id = ImHashStr(label, 0, root->GetID("scale-panel"));
+        for (float x = 12; x < 420; x += 2) {
+            ui.pointer(x, BAR_Y, false);
+            frame();
+            if (GImGui->HoveredId == id) return x;
+        }
+        return std::nullopt;
     }
     void open_library(bool set_view) {
         editor->preferences.view.browser_open = true;
@@ -135,6 +148,11 @@ TEST_F(ScalePanel, EditRefusesWhileLoadingAndWithoutAScale) {
 
 TEST_F(ScalePanel, MorphTimeDragIsOneHostGesture) {
     open_library(true);
+    const auto found = bar_item_x("##morph-time");
+    ASSERT_TRUE(found.has_value());
+    // Right of the history controls, as the bar lays out.
+    EXPECT_GT(*found, 147.0f);
+    const float MORPH_X = *found + 4.0f;
     recorder->calls.clear();
     ui.pointer(MORPH_X, BAR_Y, false);
     frame();

@@ -277,13 +277,16 @@ TEST_F(Rig, ScaleSetTabFollowsTheActiveScaleThenClosesTheArea) {
     editor->view_target = LibraryEntryTarget{factory_id(1)};
     editor->preview_error = "old";
     editor->pick_mode = editor_model::PickMode::Replace;
-    const auto body = [&] {
-        ImGui::SetCursorScreenPos(ImVec2(10, 10));
-        editor->browser_tabs();
+    // The real tab in the scale panel's top bar (the panel starts at (12, 46) in the 420 x 350 window).
+    const auto editor_frame = [&] {
+        ImGui::SetCurrentContext(&ui.context());
+        ImGui::NewFrame();
+        editor->ui();
+        ImGui::EndFrame();
     };
     for (bool down : {false, true, false}) {
-        ui.pointer(46, 21, down);
-        host_frame(body);
+        ui.pointer(48, 60, down);
+        editor_frame();
     }
     EXPECT_TRUE(editor->preferences.view.browser_open);
     EXPECT_TRUE(editor->set_view);
@@ -294,8 +297,8 @@ TEST_F(Rig, ScaleSetTabFollowsTheActiveScaleThenClosesTheArea) {
     EXPECT_EQ(preferences::Preferences::load_from(root / "preferences.json")->view.browser_open, true);
 
     for (bool down : {false, true, false}) {
-        ui.pointer(46, 21, down);
-        host_frame(body);
+        ui.pointer(48, 60, down);
+        editor_frame();
     }
     EXPECT_FALSE(editor->preferences.view.browser_open);
     EXPECT_TRUE(editor->set_view);
