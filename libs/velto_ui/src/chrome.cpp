@@ -2,11 +2,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include <imgui_internal.h>
 
 #include "velto_ui/scale.hpp"
 #include "velto_ui/theme.hpp"
 
 namespace velto_ui::chrome {
+
+void tooltip(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list counting;
+    va_copy(counting, args);
+    const int length = std::vsnprintf(nullptr, 0, format, counting);
+    va_end(counting);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float room = ImGui::GetIO().DisplaySize.x - 2.0f * style.WindowPadding.x - 2.0f * style.DisplaySafeAreaPadding.x;
+    const float width = std::clamp(room, 40.0f, 320.0f);
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
 
 const char* theme_tooltip(bool dark) { return dark ? "Switch to light theme" : "Switch to dark theme"; }
 
@@ -68,7 +93,7 @@ HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, c
     if (hit_area("velto-header-title", min, ImVec2(std::min(100.0f, width), HEADER_HEIGHT), title_hovered)) {
         response.open_about = true;
     }
-    if (title_hovered) ImGui::SetTooltip("%s", ABOUT_TOOLTIP);
+    if (title_hovered) tooltip("%s", ABOUT_TOOLTIP);
 
     // Brand, centred; 100 x 32 clickable around the centre.
     const ImVec2 centre(min.x + width * 0.5f, centre_y);
@@ -77,7 +102,7 @@ HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, c
                  brand_hovered)) {
         response.open_about = true;
     }
-    if (brand_hovered) ImGui::SetTooltip("%s", ABOUT_TOOLTIP);
+    if (brand_hovered) tooltip("%s", ABOUT_TOOLTIP);
     ImFont* small = fonts.get(typography::TextStyle::Small);
     const char* brand = "VELTO AUDIO";
     const ImVec2 brand_size = text_extent(small, 11.0f, brand);
@@ -93,7 +118,7 @@ HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, c
         response.theme_clicked = true;
     }
     if (switch_hovered) {
-        ImGui::SetTooltip("%s", theme_tooltip(dark));
+        tooltip("%s", theme_tooltip(dark));
         list.AddRectFilled(switch_min, ImVec2(switch_min.x + 30.0f, switch_min.y + 28.0f), colours.hover, 3.0f);
     }
     // Drawn for the theme in effect this frame; a click shows the new icon from the next frame.

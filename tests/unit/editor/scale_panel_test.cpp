@@ -246,3 +246,30 @@ TEST_F(ScalePanel, ShowActiveReturnsFromAPreview) {
 }
 
 } // namespace
+
+namespace {
+// The tooltip window drawn in the last frame, if any.
+ImGuiWindow* shown_tooltip() {
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (window->Active && (window->Flags & ImGuiWindowFlags_Tooltip) != 0) return window;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(ScalePanel, LongTooltipsWrapInsideTheWindow) {
+    // The mapping summary's help text is far longer than the 420-point window is wide.
+    ImGuiWindow* tooltip = nullptr;
+    for (float y = 150; y < 200 && tooltip == nullptr; y += 4) {
+        for (float x = 200; x < 400 && tooltip == nullptr; x += 20) {
+            ui.pointer(x, y, false);
+            frame();
+            frame(); // tooltips show from the second frame over an item
+            ImGuiWindow* shown = shown_tooltip();
+            if (shown != nullptr && shown->ContentSize.y > 40.0f) tooltip = shown;
+        }
+    }
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_GE(tooltip->Pos.x, 0.0f);
+    EXPECT_LE(tooltip->Pos.x + tooltip->Size.x, 420.0f);
+    EXPECT_LE(tooltip->Pos.y + tooltip->Size.y, 350.0f);
+}

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "editor/rendering/icons.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -47,9 +48,9 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
     }
     if (ImGui::IsItemHovered() && !ImGui::GetDragDropPayload()) {
         if (error) {
-            ImGui::SetTooltip("%s\n%s", entry.name.c_str(), error->c_str());
+            velto_ui::chrome::tooltip("%s\n%s", entry.name.c_str(), error->c_str());
         } else {
-            ImGui::SetTooltip("%s", entry.name.c_str());
+            velto_ui::chrome::tooltip("%s", entry.name.c_str());
         }
     }
     if (pressed) {
@@ -73,7 +74,7 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
             out.added = entry.id;
         ImGui::EndDisabled();
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-            ImGui::SetTooltip("%s", f.add_tooltip.c_str());
+            velto_ui::chrome::tooltip("%s", f.add_tooltip.c_str());
     }
     ImGui::PopID();
 }

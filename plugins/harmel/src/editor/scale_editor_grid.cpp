@@ -10,6 +10,7 @@
 #include "editor/rendering/scale_diagram.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "editor/scale_editor_parts.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -81,7 +82,7 @@ void period_field(ScaleEdit& edit) {
                           ImGuiSliderFlags_AlwaysClamp)) {
         edit.draft.notes.back() = period;
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
+    if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
 }
 
 void reference_choice(ScaleEdit& edit, const editor_theme::Palette& palette) {

@@ -9,6 +9,7 @@
 #include "editor/editor.hpp"
 #include "editor/rendering/icons.hpp"
 #include "editor/set_view.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -137,7 +138,7 @@ void Editor::set_panel(const Rect& area, float height) {
         ImGui::PopFont();
         const bool button_hovered = ImGui::IsItemHovered();
         if (button_hovered && payload == nullptr) {
-            ImGui::SetTooltip("%s\nClick to inspect; double-click to activate; drag to reorder", label.c_str());
+            velto_ui::chrome::tooltip("%s\nClick to inspect; double-click to activate; drag to reorder", label.c_str());
             if (occupied) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
         // The release that ends a double click is no inspecting click: it would undo the activation.
@@ -205,7 +206,7 @@ void Editor::set_panel(const Rect& area, float height) {
         const ImVec2 max(min.x + width, min.y + ADD_ROW_HEIGHT);
         const bool clicked = ImGui::InvisibleButton("add-scale-row", ImVec2(width, ADD_ROW_HEIGHT));
         const bool hovered = ImGui::IsItemHovered();
-        if (hovered && payload == nullptr) ImGui::SetTooltip("Add a scale \xC2\xB7 click to browse, or drop a scale here");
+        if (hovered && payload == nullptr) velto_ui::chrome::tooltip("Add a scale \xC2\xB7 click to browse, or drop a scale here");
         const bool picking = pick_mode == editor_model::PickMode::Append;
         const ImU32 colour = picking ? palette_.selection : hovered ? palette_.text : palette_.muted;
         if (picking || hovered) list.AddRectFilled(min, max, palette_.panel, 3.0f);
@@ -262,7 +263,7 @@ void Editor::set_panel(const Rect& area, float height) {
     const bool clear_enabled = job == nullptr && commands.empty() && !draft.has_value() && data.uses_scale_set;
     const auto clear_set = rendering::sized_icon("clear-scale-set", rendering::IconKind::Bin, false, 16.0f, nullptr,
                                                  palette_, clear_enabled);
-    if (clear_set.hovered) ImGui::SetTooltip("%s", CLEAR_SET_HINT);
+    if (clear_set.hovered) velto_ui::chrome::tooltip("%s", CLEAR_SET_HINT);
     ImGui::PopID();
 
     last_active_slot = active;
