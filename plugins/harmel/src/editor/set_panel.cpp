@@ -259,7 +259,8 @@ void Editor::set_panel(const Rect& area, float height) {
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
 
-    // Bottom bar.
+    // Bottom bar, under the list at the panel's left edge (not the window's).
+    ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.min.y + list_height + 4.0f));
     const bool clear_enabled = job == nullptr && commands.empty() && !draft.has_value() && data.uses_scale_set;
     const auto clear_set = rendering::sized_icon("clear-scale-set", rendering::IconKind::Bin, false, 16.0f, nullptr,
                                                  palette_, clear_enabled);
