@@ -38,9 +38,14 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
     const std::string label = (error ? "Invalid \xC2\xB7 " + entry.name : entry.name) + "##name";
 
     ImGui::PushStyleColor(ImGuiCol_Text, selected || error ? palette.text : palette.muted);
+    // A tint of the selection colour: the full fill would hide the strong text (dark on dark blue in the
+    // light theme, white on light blue in the dark one).
+    ImVec4 tint = ImGui::ColorConvertU32ToFloat4(palette.selection);
+    tint.w = 0.35f;
+    ImGui::PushStyleColor(ImGuiCol_Header, tint);
     const bool pressed = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick,
                                            ImVec2(name_width, LIBRARY_ROW_HEIGHT));
-    ImGui::PopStyleColor();
+    ImGui::PopStyleColor(2);
     if (focus) {
         // The cursor arrived from the search field: the row takes the keyboard from it.
         ImGui::ClearActiveID();
