@@ -43,8 +43,11 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
     ImVec4 tint = ImGui::ColorConvertU32ToFloat4(palette.selection);
     tint.w = 0.35f;
     ImGui::PushStyleColor(ImGuiCol_Header, tint);
+    // The name on the row's middle, level with the star before it.
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
     const bool pressed = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick,
                                            ImVec2(name_width, LIBRARY_ROW_HEIGHT));
+    ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
     if (focus) {
         // The cursor arrived from the search field: the row takes the keyboard from it.

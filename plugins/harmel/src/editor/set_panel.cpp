@@ -17,6 +17,7 @@ using velto_ui::layout::Rect;
 using velto_ui::typography::TextStyle;
 
 namespace {
+constexpr float SIDE_GAP = 6.0f;
 constexpr float ICON = 23.0f;
 constexpr float ROW_HEIGHT = ICON + 2.0f; // inner margin 1 above and below
 // The slot button takes what the three icons and the margins leave, so the clear icon is never cut off.
@@ -99,7 +100,9 @@ void Editor::set_panel(const Rect& area, float height) {
     const float list_height = std::max(height - 24.0f, 46.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    ImGui::BeginChild("project-set", ImVec2(area.width(), list_height), false);
+    // A little short of the column: the details column follows without a gap of its own, and the rows'
+    // icons would touch its text.
+    ImGui::BeginChild("project-set", ImVec2(std::max(area.width() - SIDE_GAP, 40.0f), list_height), false);
     ImDrawList& list = *ImGui::GetWindowDrawList();
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImRect visible = window->InnerRect;
