@@ -13,6 +13,15 @@
 
 namespace velto_ui::chrome {
 
+namespace {
+// Dark or light text, whichever reads on `fill` (the theme's text colour can be as dark as a dark fill).
+ImVec4 text_on(ImU32 fill) {
+    const ImVec4 c = ImGui::ColorConvertU32ToFloat4(fill);
+    const float luminance = 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+    return luminance > 0.45f ? ImVec4(0.09f, 0.094f, 0.09f, 1.0f) : ImVec4(0.965f, 0.965f, 0.95f, 1.0f);
+}
+} // namespace
+
 void tooltip(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -196,13 +205,16 @@ AboutResult about_menu(const HeaderResponse& header, const ProductTexts& product
         const layout::Rect cell = grid.cell(column, grid_top + 24.0f * static_cast<float>(row), 21.0f);
         ImGui::SetCursorScreenPos(cell.min);
         const bool selected = scale::STEPS[i] == nearest;
-        if (selected) ImGui::PushStyleColor(ImGuiCol_Button, theme::to_vec4(context.selection_colour));
+        if (selected) {
+            ImGui::PushStyleColor(ImGuiCol_Button, theme::to_vec4(context.selection_colour));
+            ImGui::PushStyleColor(ImGuiCol_Text, text_on(context.selection_colour));
+        }
         auto label = scale::percent_label(scale::STEPS[i]);
         if (ImGui::Button(label.data(), ImVec2(cell.width(), cell.height()))) {
             result.chosen_scale = static_cast<float>(scale::STEPS[i]);
             ImGui::CloseCurrentPopup();
         }
-        if (selected) ImGui::PopStyleColor();
+        if (selected) ImGui::PopStyleColor(2);
     }
     ImGui::PopFont();
     const unsigned rows = (static_cast<unsigned>(scale::STEPS.size()) + columns - 1) / columns;
