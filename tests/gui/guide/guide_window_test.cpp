@@ -172,6 +172,8 @@ TEST_F(GuideWindow, TheWholeListeningGuideCanBeScrolledThrough) {
 TEST_F(GuideWindow, PlayingIdeasPopupShowsTheHintBelowItsButton) {
     // The default scale is the factory 12 EDO, whose playing idea the scale panel offers.
     client->editor.preferences.view.dark = true;
+    // The pointer away from the window: a tooltip would cover the place of the popup.
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync 1590 1190"));
     ASSERT_TRUE(draw_frames(3));
     const auto closed = shot("playing_ideas_closed");
     client->editor.preferences.view.listening_ideas = true;

@@ -1,6 +1,8 @@
 // The Set panel and the tab buttons through the real runtime, under synthetic pointer input.
 #include <imgui_internal.h>
 
+#include <optional>
+
 #include "editor/set_view.hpp"
 #include "set_rig.hpp"
 
@@ -268,6 +270,27 @@ TEST_F(Rig, ScaleDropsAssignAppendOrAppendFromTheTab) {
         }
         EXPECT_EQ(editor->commands, std::deque<editor::Command>{c.command});
     }
+}
+
+TEST_F(Rig, ClearSetIconSitsUnderTheListAtThePanelsLeftEdge) {
+    fill_slots({0, 1});
+    panel_frame();
+    ImGuiWindow* host = ImGui::FindWindowByName("set-host");
+    ASSERT_NE(host, nullptr);
+    const ImGuiID id = ImHashStr("clear-scale-set", 0, host->GetID("set-panel"));
+    // The panel spans x 10..250 and y 10..310; its list ends 24 points above the bottom.
+    std::optional<ImVec2> first;
+    for (float y = 280; y < 312 && !first; y += 2) {
+        for (float x = 0; x < 40 && !first; x += 1) {
+            ui.pointer(x, y, false);
+            panel_frame();
+            if (GImGui->HoveredId == id) first = ImVec2(x, y);
+        }
+    }
+    ASSERT_TRUE(first.has_value());
+    EXPECT_GE(first->x, 10.0f);
+    EXPECT_LE(first->x, 11.0f);
+    EXPECT_GE(first->y, 286.0f); // below the list
 }
 
 TEST_F(Rig, ScaleSetTabFollowsTheActiveScaleThenClosesTheArea) {
