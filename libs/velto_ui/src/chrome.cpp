@@ -2,11 +2,45 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include <imgui_internal.h>
 
 #include "velto_ui/scale.hpp"
 #include "velto_ui/theme.hpp"
 
 namespace velto_ui::chrome {
+
+namespace {
+// Dark or light text, whichever reads on `fill` (the theme's text colour can be as dark as a dark fill).
+ImVec4 text_on(ImU32 fill) {
+    const ImVec4 c = ImGui::ColorConvertU32ToFloat4(fill);
+    const float luminance = 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+    return luminance > 0.45f ? ImVec4(0.09f, 0.094f, 0.09f, 1.0f) : ImVec4(0.965f, 0.965f, 0.95f, 1.0f);
+}
+} // namespace
+
+void tooltip(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list counting;
+    va_copy(counting, args);
+    const int length = std::vsnprintf(nullptr, 0, format, counting);
+    va_end(counting);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float room = ImGui::GetIO().DisplaySize.x - 2.0f * style.WindowPadding.x - 2.0f * style.DisplaySafeAreaPadding.x;
+    const float width = std::clamp(room, 40.0f, 320.0f);
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
 
 const char* theme_tooltip(bool dark) { return dark ? "Switch to light theme" : "Switch to dark theme"; }
 
@@ -68,7 +102,7 @@ HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, c
     if (hit_area("velto-header-title", min, ImVec2(std::min(100.0f, width), HEADER_HEIGHT), title_hovered)) {
         response.open_about = true;
     }
-    if (title_hovered) ImGui::SetTooltip("%s", ABOUT_TOOLTIP);
+    if (title_hovered) tooltip("%s", ABOUT_TOOLTIP);
 
     // Brand, centred; 100 x 32 clickable around the centre.
     const ImVec2 centre(min.x + width * 0.5f, centre_y);
@@ -77,7 +111,7 @@ HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, c
                  brand_hovered)) {
         response.open_about = true;
     }
-    if (brand_hovered) ImGui::SetTooltip("%s", ABOUT_TOOLTIP);
+    if (brand_hovered) tooltip("%s", ABOUT_TOOLTIP);
     ImFont* small = fonts.get(typography::TextStyle::Small);
     const char* brand = "VELTO AUDIO";
     const ImVec2 brand_size = text_extent(small, 11.0f, brand);
@@ -93,7 +127,7 @@ HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, c
         response.theme_clicked = true;
     }
     if (switch_hovered) {
-        ImGui::SetTooltip("%s", theme_tooltip(dark));
+        tooltip("%s", theme_tooltip(dark));
         list.AddRectFilled(switch_min, ImVec2(switch_min.x + 30.0f, switch_min.y + 28.0f), colours.hover, 3.0f);
     }
     // Drawn for the theme in effect this frame; a click shows the new icon from the next frame.
@@ -171,13 +205,16 @@ AboutResult about_menu(const HeaderResponse& header, const ProductTexts& product
         const layout::Rect cell = grid.cell(column, grid_top + 24.0f * static_cast<float>(row), 21.0f);
         ImGui::SetCursorScreenPos(cell.min);
         const bool selected = scale::STEPS[i] == nearest;
-        if (selected) ImGui::PushStyleColor(ImGuiCol_Button, theme::to_vec4(context.selection_colour));
+        if (selected) {
+            ImGui::PushStyleColor(ImGuiCol_Button, theme::to_vec4(context.selection_colour));
+            ImGui::PushStyleColor(ImGuiCol_Text, text_on(context.selection_colour));
+        }
         auto label = scale::percent_label(scale::STEPS[i]);
         if (ImGui::Button(label.data(), ImVec2(cell.width(), cell.height()))) {
             result.chosen_scale = static_cast<float>(scale::STEPS[i]);
             ImGui::CloseCurrentPopup();
         }
-        if (selected) ImGui::PopStyleColor();
+        if (selected) ImGui::PopStyleColor(2);
     }
     ImGui::PopFont();
     const unsigned rows = (static_cast<unsigned>(scale::STEPS.size()) + columns - 1) / columns;

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "velto_ui/scale.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace velto_ui::resize_grip {
 
@@ -113,7 +114,7 @@ ShowResult show(const layout::Rect& area, float base_width, float base_height, f
     DragStorage storage{ImGui::GetStateStorage(), id};
 
     if (hovered || active) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
-    if (hovered && !active) ImGui::SetTooltip("Drag to resize; release to apply");
+    if (hovered && !active) velto_ui::chrome::tooltip("Drag to resize; release to apply");
 
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsItemActivated()) {

@@ -20,7 +20,7 @@ namespace {
 using namespace harmel;
 using gui_test::rgb_hex;
 
-// The editor, with the playing-ideas button drawn where the scale panel would place it.
+// The editor in a window of its own.
 class GuideClient : public velto_ui::FrameClient {
 public:
     explicit GuideClient(const std::filesystem::path& preferences)
@@ -30,15 +30,6 @@ public:
         ++frames;
         editor.frame(info);
         if (after_frame) after_frame();
-        if (hint.empty()) return;
-        ImGui::SetNextWindowPos(ImVec2(24, 90));
-        ImGui::SetNextWindowSize(ImVec2(180, 40));
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
-        ImGui::Begin("scale-panel-stand-in", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        editor.playing_ideas(hint);
-        ImGui::End();
-        ImGui::PopStyleColor();
     }
     float zoom() const override { return editor.zoom(); }
     void logical_size(float& width, float& height) const override { editor.logical_size(width, height); }
@@ -47,7 +38,6 @@ public:
     }
 
     editor::Editor editor;
-    std::string hint;
     std::function<void()> after_frame;
     int frames = 0;
 };
@@ -180,16 +170,34 @@ TEST_F(GuideWindow, TheWholeListeningGuideCanBeScrolledThrough) {
 }
 
 TEST_F(GuideWindow, PlayingIdeasPopupShowsTheHintBelowItsButton) {
-    client->hint = "Hold a plain major chord. Compare Soft Circuit and listen for changes in its pulse.";
+    // The default scale is the factory 12 EDO, whose playing idea the scale panel offers.
     client->editor.preferences.view.dark = true;
+    // The pointer away from the window: a tooltip would cover the place of the popup.
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync 1590 1190"));
     ASSERT_TRUE(draw_frames(3));
     const auto closed = shot("playing_ideas_closed");
     client->editor.preferences.view.listening_ideas = true;
+    ImVec2 min(0, 0), max(0, 0);
+    client->after_frame = [&] {
+        ImGuiWindow* popup = ImGui::FindWindowByName("playing-ideas");
+        if (popup == nullptr || !popup->Active) return;
+        min = popup->Pos;
+        max = ImVec2(popup->Pos.x + popup->Size.x, popup->Pos.y + popup->Size.y);
+    };
     ASSERT_TRUE(draw_frames(3));
     const auto open = shot("playing_ideas_open");
+    ASSERT_GT(max.y - min.y, 40.0f);
+    ASSERT_LE(max.x, 420.0f);
+    ASSERT_LE(max.y, 350.0f);
     const auto text = rgb_hex(0xEEEEE8);
-    // The hint wraps over several lines below the button (which sits at about y 90 to 115).
-    EXPECT_GT(text_rows(open, text, 118, 200), text_rows(closed, text, 118, 200) + 20);
+    // The hint wraps over several lines inside the popup, where the closed editor shows little text.
+    int open_rows = 0, closed_rows = 0;
+    for (auto y = static_cast<std::uint32_t>(min.y); y < static_cast<std::uint32_t>(max.y); ++y) {
+        const auto x0 = static_cast<std::uint32_t>(min.x), x1 = static_cast<std::uint32_t>(max.x);
+        open_rows += open.count(text, x0, y, x1, y + 1, 40) > 0 ? 1 : 0;
+        closed_rows += closed.count(text, x0, y, x1, y + 1, 40) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(open_rows, closed_rows + 20);
 }
 
 } // namespace

@@ -85,6 +85,9 @@ protected:
 
 TEST_F(ScaleEditorWindow, TwelveAndTwentyFiveNotesInBothModes) {
     const gui_test::Rgb error = gui_test::rgb_hex(0xEB5B46); // the dark theme's error colour
+    const gui_test::Rgb selection = gui_test::rgb_hex(0x5BAACF); // the diagram's note dots and spokes
+    // The comparison strip: the small circle diagram at the right end of the note-count row.
+    const auto strip_pixels = [&](const gui_test::Image& image) { return image.count(selection, 370, 76, 420, 112, 30); };
     struct Case {
         const char* name;
         bool twenty_five;
@@ -101,6 +104,7 @@ TEST_F(ScaleEditorWindow, TwelveAndTwentyFiveNotesInBothModes) {
         ASSERT_TRUE(image.has_value()) << c.name;
         // No message: nothing in the error colour.
         EXPECT_EQ(image->count(error, 0, 0, image->width, image->height, 8), 0u) << c.name;
+        EXPECT_GT(strip_pixels(*image), 20u) << c.name;
     }
     // "+" on page one of 25 notes shows page two, where the new note is.
     editor::add_last_note(*editor->draft);
@@ -120,6 +124,7 @@ TEST_F(ScaleEditorWindow, TwelveAndTwentyFiveNotesInBothModes) {
     const auto image = shot("scale_editor_25_message");
     ASSERT_TRUE(image.has_value());
     EXPECT_GT(image->count(error, 0, 0, image->width, image->height, 40), 10u);
+    EXPECT_EQ(strip_pixels(*image), 0u); // no valid scale, no strip
 }
 
 TEST_F(ScaleEditorWindow, LightThemeWithAnEditedDraft) {

@@ -102,6 +102,16 @@ protected:
         ImGui::SetCurrentContext(previous);
         return found;
     }
+    // The item under the pointer and the id of the scale panel's item `label`, from the editor's context.
+    std::pair<ImGuiID, ImGuiID> hovered_and(const char* label) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(editor->imgui_context());
+        std::pair<ImGuiID, ImGuiID> ids{GImGui->HoveredIdPreviousFrame, 0};
+        if (ImGuiWindow* root = ImGui::FindWindowByName("harmel-root"))
+            ids.second = ImHashStr(label, 0, root->GetID("scale-panel"));
+        ImGui::SetCurrentContext(previous);
+        return ids;
+    }
     // Presses on one point, moves in steps and releases on another, drawing frames in between.
     void drag(int x0, int y0, int x1, int y1) {
         const std::string w = std::to_string(window->native_window());
@@ -186,11 +196,21 @@ TEST_F(SetPanelWindow, AFreshlyFilledRowFlashesAndTheAddRowShowsAnAppendPick) {
 TEST_F(SetPanelWindow, TheScalePanelHostsTheSetViewOpenedByItsTab) {
     editor->preferences.view.browser_open = true;
     open(false);
-    // The "Scale set" tab is the second tab button at the top left of the main area.
-    ASSERT_TRUE(gui_test::click(window->native_window(), 12 + 23 + 2 + 11, 46 + 12));
+    // The "Scale set" tab is the second tab button at the top left of the main area: the pointer is on
+    // it before the click.
+    const int tab_x = 12 + 23 + 2 + 11, tab_y = 46 + 12;
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + std::to_string(window->native_window()) + " " +
+                                  std::to_string(tab_x) + " " + std::to_string(tab_y)));
+    frames(3);
+    const auto [hovered, tab] = hovered_and("set-tab");
+    ASSERT_NE(tab, 0u);
+    ASSERT_EQ(hovered, tab);
+    ASSERT_FALSE(editor->set_view);
+    ASSERT_TRUE(gui_test::click(window->native_window(), tab_x, tab_y));
     frames(3);
     const auto list = set_list();
-    if (!editor->set_view || !list) GTEST_SKIP() << "the scale panel does not host the Set panel yet";
+    ASSERT_TRUE(editor->set_view);
+    ASSERT_TRUE(list.has_value());
     auto image = x.capture(window->native_window());
     ASSERT_TRUE(image.has_value());
     image->save_png("set_view_in_scale_panel");

@@ -76,7 +76,9 @@ protected:
     }
     // Where a widget of `window` with the id label is, found by hovering a grid over the window's top part.
     std::optional<ImVec2> locate(ImGuiWindow* window, const char* id_label, float depth) {
-        const ImGuiID id = window->GetID(id_label);
+        return locate(window, window->GetID(id_label), depth);
+    }
+    std::optional<ImVec2> locate(ImGuiWindow* window, ImGuiID id, float depth) {
         const ImVec2 origin = window->Pos;
         for (float y = origin.y + 2; y < origin.y + depth; y += 5) {
             for (float x = origin.x + 2; x < origin.x + window->Size.x; x += 10) {
@@ -226,8 +228,6 @@ TEST_F(GuideRig, EveryCharacterOfTheGuidesAndHintsHasAGlyph) {
 }
 
 TEST_F(GuideRig, PlayingIdeasTogglesThePopupWithoutSavingAndNothingShowsWithoutAHint) {
-    const std::string hint =
-        "Hold a plain major chord. Compare Soft Circuit and listen for changes in its pulse.";
     std::string shown;
     extra = [&] { editor->playing_ideas(shown); };
     const auto popup = [] {
@@ -239,9 +239,13 @@ TEST_F(GuideRig, PlayingIdeasTogglesThePopupWithoutSavingAndNothingShowsWithoutA
     ASSERT_NE(stand_in, nullptr);
     EXPECT_FALSE(locate(stand_in, "Playing ideas", 40).has_value()); // empty hint: no button
 
-    shown = hint;
+    // The scale panel offers the button for the default scale (factory 12 EDO) below its information.
+    extra = nullptr;
     frame();
-    const auto button = locate(stand_in, "Playing ideas", 40);
+    ImGuiWindow* root = ImGui::FindWindowByName("harmel-root");
+    ASSERT_NE(root, nullptr);
+    const ImGuiID id = ImHashStr("Playing ideas", 0, root->GetID("scale-panel"));
+    const auto button = locate(root, id, root->Size.y);
     ASSERT_TRUE(button.has_value());
     EXPECT_EQ(popup(), nullptr);
     click(button->x, button->y);
@@ -249,12 +253,13 @@ TEST_F(GuideRig, PlayingIdeasTogglesThePopupWithoutSavingAndNothingShowsWithoutA
     ASSERT_NE(popup(), nullptr);
     EXPECT_FLOAT_EQ(popup()->Size.x, 240.0f);
     EXPECT_GT(popup()->Pos.y, button->y); // below the button
+    const float popup_x = popup()->Pos.x;
     EXPECT_FALSE(std::filesystem::exists(folder / "preferences.json"));
     // Open, it is not a toolkit popup: the Escape and undo shortcuts stay available.
     EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
 
     // A click elsewhere leaves it open; the button closes it.
-    click(300, 200);
+    click(popup_x - 30.0f, 320.0f);
     EXPECT_NE(popup(), nullptr);
     click(button->x, button->y);
     EXPECT_FALSE(editor->preferences.view.listening_ideas);

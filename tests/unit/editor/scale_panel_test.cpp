@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "editor/editor.hpp"
 #include "harmel_params.hpp"
@@ -38,7 +40,6 @@ constexpr float BAR_Y = 46 + 14;
 constexpr float EXPORT_ICON_X = 420 - 12 - 11.5f;
 constexpr float EDIT_ICON_X = EXPORT_ICON_X - 23 - 2;
 constexpr float MENU_TUN_Y = 108; // the second entry of the export menu, which opens below the icon
-constexpr float MORPH_X = 150; // the morph-time drag in the Set view's bar
 
 class ScalePanel : public ::testing::Test {
 protected:
@@ -75,6 +76,18 @@ protected:
             ui.pointer(x, y, down);
             frame();
         }
+    }
+    // Where an item of the scale panel's top bar sits, found by hovering along the bar.
+    std::optional<float> bar_item_x(const char* label) {
+        ImGuiWindow* root = ImGui::FindWindowByName("harmel-root");
+        if (root == nullptr) return std::nullopt;
+        const ImGuiID id = ImHashStr(label, 0, root->GetID("scale-panel"));
+        for (float x = 12; x < 420; x += 2) {
+            ui.pointer(x, BAR_Y, false);
+            frame();
+            if (GImGui->HoveredId == id) return x;
+        }
+        return std::nullopt;
     }
     void open_library(bool set_view) {
         editor->preferences.view.browser_open = true;
@@ -172,14 +185,19 @@ TEST_F(ScalePanel, EditRefusesWhileLoadingAndWithoutAScale) {
 
 TEST_F(ScalePanel, MorphTimeDragIsOneHostGesture) {
     open_library(true);
+    const auto found = bar_item_x("##morph-time");
+    ASSERT_TRUE(found.has_value());
+    // Right of the history controls, as the bar lays out.
+    EXPECT_GT(*found, 147.0f);
+    const float morph_x = *found + 4.0f;
     recorder->calls.clear();
-    ui.pointer(MORPH_X, BAR_Y, false);
+    ui.pointer(morph_x, BAR_Y, false);
     frame();
-    ui.pointer(MORPH_X, BAR_Y, true);
+    ui.pointer(morph_x, BAR_Y, true);
     frame();
-    ui.pointer(MORPH_X + 20, BAR_Y, true);
+    ui.pointer(morph_x + 20, BAR_Y, true);
     frame();
-    ui.pointer(MORPH_X + 20, BAR_Y, false);
+    ui.pointer(morph_x + 20, BAR_Y, false);
     frame();
     ASSERT_GE(recorder->calls.size(), 3u);
     EXPECT_EQ(recorder->calls.front(), "begin 1");
@@ -265,3 +283,30 @@ TEST_F(ScalePanel, ShowActiveReturnsFromAPreview) {
 }
 
 } // namespace
+
+namespace {
+// The tooltip window drawn in the last frame, if any.
+ImGuiWindow* shown_tooltip() {
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (window->Active && (window->Flags & ImGuiWindowFlags_Tooltip) != 0) return window;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(ScalePanel, LongTooltipsWrapInsideTheWindow) {
+    // The mapping summary's help text is far longer than the 420-point window is wide.
+    ImGuiWindow* tooltip = nullptr;
+    for (float y = 150; y < 200 && tooltip == nullptr; y += 4) {
+        for (float x = 200; x < 400 && tooltip == nullptr; x += 20) {
+            ui.pointer(x, y, false);
+            frame();
+            frame(); // tooltips show from the second frame over an item
+            ImGuiWindow* shown = shown_tooltip();
+            if (shown != nullptr && shown->ContentSize.y > 40.0f) tooltip = shown;
+        }
+    }
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_GE(tooltip->Pos.x, 0.0f);
+    EXPECT_LE(tooltip->Pos.x + tooltip->Size.x, 420.0f);
+    EXPECT_LE(tooltip->Pos.y + tooltip->Size.y, 350.0f);
+}

@@ -1,6 +1,8 @@
 // The Set panel and the tab buttons through the real runtime, under synthetic pointer input.
 #include <imgui_internal.h>
 
+#include <optional>
+
 #include "editor/set_view.hpp"
 #include "set_rig.hpp"
 
@@ -270,6 +272,27 @@ TEST_F(Rig, ScaleDropsAssignAppendOrAppendFromTheTab) {
     }
 }
 
+TEST_F(Rig, ClearSetIconSitsUnderTheListAtThePanelsLeftEdge) {
+    fill_slots({0, 1});
+    panel_frame();
+    ImGuiWindow* host = ImGui::FindWindowByName("set-host");
+    ASSERT_NE(host, nullptr);
+    const ImGuiID id = ImHashStr("clear-scale-set", 0, host->GetID("set-panel"));
+    // The panel spans x 10..250 and y 10..310; its list ends 24 points above the bottom.
+    std::optional<ImVec2> first;
+    for (float y = 280; y < 312 && !first; y += 2) {
+        for (float x = 0; x < 40 && !first; x += 1) {
+            ui.pointer(x, y, false);
+            panel_frame();
+            if (GImGui->HoveredId == id) first = ImVec2(x, y);
+        }
+    }
+    ASSERT_TRUE(first.has_value());
+    EXPECT_GE(first->x, 10.0f);
+    EXPECT_LE(first->x, 11.0f);
+    EXPECT_GE(first->y, 286.0f); // below the list
+}
+
 TEST_F(Rig, ScaleSetTabFollowsTheActiveScaleThenClosesTheArea) {
     distinct_slots(*this, *editor->library, shared, 3);
     set_active(*shared, 2);
@@ -277,13 +300,16 @@ TEST_F(Rig, ScaleSetTabFollowsTheActiveScaleThenClosesTheArea) {
     editor->view_target = LibraryEntryTarget{factory_id(1)};
     editor->preview_error = "old";
     editor->pick_mode = editor_model::PickMode::Replace;
-    const auto body = [&] {
-        ImGui::SetCursorScreenPos(ImVec2(10, 10));
-        editor->browser_tabs();
+    // The real tab in the scale panel's top bar (the panel starts at (12, 46) in the 420 x 350 window).
+    const auto editor_frame = [&] {
+        ImGui::SetCurrentContext(&ui.context());
+        ImGui::NewFrame();
+        editor->ui();
+        ImGui::EndFrame();
     };
     for (bool down : {false, true, false}) {
-        ui.pointer(46, 21, down);
-        host_frame(body);
+        ui.pointer(48, 60, down);
+        editor_frame();
     }
     EXPECT_TRUE(editor->preferences.view.browser_open);
     EXPECT_TRUE(editor->set_view);
@@ -294,8 +320,8 @@ TEST_F(Rig, ScaleSetTabFollowsTheActiveScaleThenClosesTheArea) {
     EXPECT_EQ(preferences::Preferences::load_from(root / "preferences.json")->view.browser_open, true);
 
     for (bool down : {false, true, false}) {
-        ui.pointer(46, 21, down);
-        host_frame(body);
+        ui.pointer(48, 60, down);
+        editor_frame();
     }
     EXPECT_FALSE(editor->preferences.view.browser_open);
     EXPECT_TRUE(editor->set_view);

@@ -21,6 +21,10 @@ struct HeaderResponse {
     layout::Rect rect;
 };
 
+// A tooltip for the last item (printf format), wrapped so that it never runs past the window's edge:
+// long help texts would otherwise be cut off in a 420-point editor.
+void tooltip(const char* format, ...) IM_FMTARGS(1);
+
 // Theme-switch tooltip for the current theme.
 const char* theme_tooltip(bool dark);
 

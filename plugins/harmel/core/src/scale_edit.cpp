@@ -195,8 +195,15 @@ Preset Draft::build_preset() const {
 }
 
 std::expected<ValidatedScale, std::string> Draft::validated() {
+    // Compared in place: the editor asks every frame, and a copy of the notes would allocate each time.
+    if (validation_cache) {
+        const DraftState& last = validation_cache->first;
+        if (last.name == name && last.notes == notes && last.root_note == root_note &&
+            last.reference_note == reference_note && last.mapping_reset == mapping_reset) {
+            return validation_cache->second;
+        }
+    }
     DraftState current = state();
-    if (validation_cache && validation_cache->first == current) return validation_cache->second;
 
     std::expected<ValidatedScale, std::string> result = std::unexpected(std::string());
     const std::string_view trimmed = trim(name);

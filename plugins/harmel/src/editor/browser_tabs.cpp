@@ -6,6 +6,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/set_view.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -23,7 +24,7 @@ bool scope_button(const char* id, Glyph glyph, bool selected, bool highlighted, 
     const ImVec2 max(min.x + TAB, min.y + TAB);
     const bool clicked = ImGui::InvisibleButton(id, ImVec2(TAB, TAB));
     const bool hovered = ImGui::IsItemHovered();
-    if (hovered && ImGui::GetDragDropPayload() == nullptr) ImGui::SetTooltip("%s", tooltip);
+    if (hovered && ImGui::GetDragDropPayload() == nullptr) velto_ui::chrome::tooltip("%s", tooltip);
     ImDrawList& list = *ImGui::GetWindowDrawList();
     if (selected || hovered) list.AddRectFilled(min, max, palette.hover, 3.0f);
     if (highlighted) list.AddRect(min, max, palette.accent, 3.0f, 0, 1.5f);

@@ -10,6 +10,7 @@
 #include "editor/rendering/icons.hpp"
 #include "editor/status_display.hpp"
 #include "velto_ui/theme.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -98,7 +99,7 @@ void draw_value_item(const FooterValueItem& item, const FooterFrame& frame, floa
     // A typed value is a complete change of its own: a gesture holding one value.
     if (edit.began || edit.typed) out.parameters.push_back({ParameterRequest::Kind::Begin, item.parameter, 0.0});
     if (edit.changed) out.parameters.push_back({ParameterRequest::Kind::Edit, item.parameter, value});
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", item.tooltip);
+    if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", item.tooltip);
     ImGui::PopID();
     ImGui::PopID();
     ImGui::PopStyleColor();
@@ -134,7 +135,7 @@ void draw_status(const FooterFrame& frame, float right_edge, float centre_y, Foo
     ImGui::SetCursorScreenPos(min);
     const bool pressed = ImGui::InvisibleButton("connection-status", ImVec2(max.x - min.x, max.y - min.y));
     const bool hovered = ImGui::IsItemHovered();
-    if (hovered) ImGui::SetTooltip("%s", status_tooltip(frame.status).c_str());
+    if (hovered) velto_ui::chrome::tooltip("%s", status_tooltip(frame.status).c_str());
     if (pressed && status_clickable(code)) out.open_connection_details = true;
 
     ImDrawList& list = *ImGui::GetWindowDrawList();

@@ -1,4 +1,5 @@
 #include "editor/history_controls.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -24,7 +25,7 @@ int draw_history_controls(const editor_theme::Palette& palette, const std::optio
         const bool pressed = ImGui::InvisibleButton(i == 0 ? "undo" : "redo", ImVec2(23.0f, 23.0f));
         ImGui::PopID();
         const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
-        if (hovered) ImGui::SetTooltip("%s", history_tooltip(i, label).c_str());
+        if (hovered) velto_ui::chrome::tooltip("%s", history_tooltip(i, label).c_str());
         if (active && hovered) list.AddRectFilled(min, ImVec2(min.x + 23.0f, min.y + 23.0f), palette.hover, 3.0f);
         if (active && pressed) result = i;
 

@@ -10,6 +10,7 @@
 #include "editor/library_filter.hpp"
 #include "editor/library_list.hpp"
 #include "editor/rendering/icons.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -82,7 +83,7 @@ bool glyph_button(const char* id, Glyph glyph, bool selected, ImU32 colour, cons
     if (selected) list.AddRectFilled(min, max, palette.selection, 3.0f);
     if (hovered) {
         list.AddRectFilled(min, max, palette.hover, 3.0f);
-        ImGui::SetTooltip("%s", tooltip);
+        velto_ui::chrome::tooltip("%s", tooltip);
     }
     draw_glyph(list, ImVec2(min.x + FILTER_ICON * 0.5f, min.y + FILTER_ICON * 0.5f), glyph,
                hovered || selected ? palette.text : colour);

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "editor/rendering/icons.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -37,9 +38,17 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
     const std::string label = (error ? "Invalid \xC2\xB7 " + entry.name : entry.name) + "##name";
 
     ImGui::PushStyleColor(ImGuiCol_Text, selected || error ? palette.text : palette.muted);
+    // A tint of the selection colour: the full fill would hide the strong text (dark on dark blue in the
+    // light theme, white on light blue in the dark one).
+    ImVec4 tint = ImGui::ColorConvertU32ToFloat4(palette.selection);
+    tint.w = 0.35f;
+    ImGui::PushStyleColor(ImGuiCol_Header, tint);
+    // The name on the row's middle, level with the star before it.
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
     const bool pressed = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick,
                                            ImVec2(name_width, LIBRARY_ROW_HEIGHT));
-    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
     if (focus) {
         // The cursor arrived from the search field: the row takes the keyboard from it.
         ImGui::ClearActiveID();
@@ -47,9 +56,9 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
     }
     if (ImGui::IsItemHovered() && !ImGui::GetDragDropPayload()) {
         if (error) {
-            ImGui::SetTooltip("%s\n%s", entry.name.c_str(), error->c_str());
+            velto_ui::chrome::tooltip("%s\n%s", entry.name.c_str(), error->c_str());
         } else {
-            ImGui::SetTooltip("%s", entry.name.c_str());
+            velto_ui::chrome::tooltip("%s", entry.name.c_str());
         }
     }
     if (pressed) {
@@ -73,7 +82,7 @@ void draw_row(const LibraryListFrame& f, const library::Entry& entry, float y, b
             out.added = entry.id;
         ImGui::EndDisabled();
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-            ImGui::SetTooltip("%s", f.add_tooltip.c_str());
+            velto_ui::chrome::tooltip("%s", f.add_tooltip.c_str());
     }
     ImGui::PopID();
 }

@@ -10,6 +10,7 @@
 #include "editor/rendering/icons.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "editor/scale_editor_parts.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -41,7 +42,7 @@ void name_field(std::string& name, const editor_theme::Palette& palette, ImFont*
     ImGui::InputText("##edit-name", name.data(), name.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
                      resize_string, &name);
     const bool outlined = ImGui::IsItemHovered() || ImGui::IsItemActive();
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Edit scale name");
+    if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("Edit scale name");
     if (outlined) {
         ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), palette.text, 0.0f, 0,
                                             1.0f);
@@ -68,7 +69,7 @@ void footer_row(ScaleEdit& edit, EditRequests& requests, const editor_theme::Pal
 } // namespace
 
 void item_tooltip(const char* text) {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) velto_ui::chrome::tooltip("%s", text);
 }
 
 void Editor::edit_panel(float height) {

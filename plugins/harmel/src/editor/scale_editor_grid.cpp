@@ -9,8 +9,10 @@
 
 #include "editor/number_text.hpp"
 #include "editor/rendering/icons.hpp"
+#include "editor/rendering/scale_diagram.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "editor/scale_editor_parts.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -81,7 +83,7 @@ void period_field(ScaleEdit& edit) {
     if (drag_number("##period", period, 1.0f, lowest, highest, {6, " c", true})) {
         edit.draft.notes.back() = period;
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
+    if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
 }
 
 void reference_choice(ScaleEdit& edit, const editor_theme::Palette& palette) {
@@ -127,11 +129,9 @@ void grid_cell(ScaleEdit& edit, std::size_t row, EditRequests& requests) {
 
 } // namespace
 
-void draw_comparison_strip(const harmel_core::ValidatedScale& /*scale*/, const editor_theme::Palette& palette) {
-    // Stands in for the scale panel's circle diagram at size 24 until that drawing is shared.
-    const ImVec2 min = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(STRIP_SIZE, STRIP_SIZE));
-    ImGui::GetWindowDrawList()->AddRect(min, ImVec2(min.x + STRIP_SIZE, min.y + STRIP_SIZE), palette.border);
+void draw_comparison_strip(const harmel_core::ValidatedScale& scale, const editor_theme::Palette& palette) {
+    rendering::draw_scale_compared(editor_model::ScaleShape::from_prepared(scale.prepared()), palette, false,
+                                   STRIP_SIZE);
 }
 
 void draw_note_row(ScaleEdit& edit, const PanelStyle& style) {

@@ -11,6 +11,7 @@
 #include "editor/scale_panel_parts.hpp"
 #include "editor/text_fit.hpp"
 #include "library/listening.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -28,7 +29,7 @@ std::string slot_line(const char* prefix, std::size_t slot) {
 
 void summary_line(const PanelStyle& style, const editor_model::ScaleShape& shape, float size, float width) {
     if (sized_text(style.fonts, size, style.palette.accent, shape.summary(), width)) {
-        ImGui::SetTooltip("%s", shape.period_detail().c_str());
+        velto_ui::chrome::tooltip("%s", shape.period_detail().c_str());
     }
 }
 
@@ -62,7 +63,7 @@ void draw_details_column(Editor& editor, const PanelStyle& style, const ShownSca
         for (const std::string& row : rows)
             sized_text(style.fonts, 18.0f, palette.text, row);
         ImGui::EndGroup();
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", preset.display_name.c_str());
+        if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", preset.display_name.c_str());
         const auto shape = editor_model::ScaleShape::from_prepared(shown.scale->prepared());
         rendering::draw_scale_compared(shape, palette, false, 56.0f);
         summary_line(style, shape, 11.0f, text_width);
@@ -144,7 +145,7 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
 
     if (sized_text(style.fonts, 14.0f, palette.muted, editor_model::mapping_summary(preset, prepared),
                    width)) {
-        ImGui::SetTooltip("%s", mapping_tooltip(static_cast<int>(prepared.reference_note),
+        velto_ui::chrome::tooltip("%s", mapping_tooltip(static_cast<int>(prepared.reference_note),
                                                 prepared.reference_frequency)
                                     .c_str());
     }

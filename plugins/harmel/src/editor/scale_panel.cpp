@@ -14,6 +14,7 @@
 #include "editor/scale_navigation.hpp"
 #include "editor/scale_panel_parts.hpp"
 #include "editor/text_fit.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -111,7 +112,7 @@ void Editor::scale_panel(const Rect& area) {
             bar.place(23.0f);
             const ImVec2 min = ImGui::GetCursorScreenPos();
             ImGui::Dummy(ImVec2(18.0f, 23.0f));
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip("Set position \xC2\xB7 current automation slot");
+            if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("Set position \xC2\xB7 current automation slot");
             const std::string number = std::to_string(frame_.active_slot + 1);
             const bool occupied = frame_.active_slot < frame_.slot_names.size() &&
                                   frame_.slot_names[frame_.active_slot].has_value();
@@ -132,7 +133,7 @@ void Editor::scale_panel(const Rect& area) {
             const NumberEdit edit = drag_number("##morph-time", value, 10.0f, min, max, {0, " ms"});
             // A typed time is one complete change: its own begin, then the set; the end follows the release.
             if ((edit.began || edit.typed) && !host.empty()) host.begin_parameter(editor_model::PARAM_MORPH_TIME);
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", MORPH_TOOLTIP);
+            if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", MORPH_TOOLTIP);
             if (edit.changed) {
                 shared->edit_parameter(editor_model::PARAM_MORPH_TIME, std::round(value));
                 if (!host.empty()) host.request_callback();
@@ -189,7 +190,7 @@ void Editor::scale_panel(const Rect& area) {
         bar.place(BAR_HEIGHT);
         const ImVec2 min = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(title_width, BAR_HEIGHT));
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", title.c_str());
+        if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", title.c_str());
         ImFont* font = font_for_size(fonts_, 20.0f);
         const std::string fitted = ellipsize(*font, 20.0f, title, title_width);
         ImGui::GetWindowDrawList()->AddText(font, 20.0f, ImVec2(min.x, min.y + (BAR_HEIGHT - 20.0f) * 0.5f),

@@ -9,6 +9,7 @@
 #include "editor/editor.hpp"
 #include "editor/rendering/icons.hpp"
 #include "editor/set_view.hpp"
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::editor {
 
@@ -16,6 +17,7 @@ using velto_ui::layout::Rect;
 using velto_ui::typography::TextStyle;
 
 namespace {
+constexpr float SIDE_GAP = 6.0f;
 constexpr float ICON = 23.0f;
 constexpr float ROW_HEIGHT = ICON + 2.0f; // inner margin 1 above and below
 // The slot button takes what the three icons and the margins leave, so the clear icon is never cut off.
@@ -98,7 +100,9 @@ void Editor::set_panel(const Rect& area, float height) {
     const float list_height = std::max(height - 24.0f, 46.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    ImGui::BeginChild("project-set", ImVec2(area.width(), list_height), false);
+    // A little short of the column: the details column follows without a gap of its own, and the rows'
+    // icons would touch its text.
+    ImGui::BeginChild("project-set", ImVec2(std::max(area.width() - SIDE_GAP, 40.0f), list_height), false);
     ImDrawList& list = *ImGui::GetWindowDrawList();
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImRect visible = window->InnerRect;
@@ -137,7 +141,7 @@ void Editor::set_panel(const Rect& area, float height) {
         ImGui::PopFont();
         const bool button_hovered = ImGui::IsItemHovered();
         if (button_hovered && payload == nullptr) {
-            ImGui::SetTooltip("%s\nClick to inspect; double-click to activate; drag to reorder", label.c_str());
+            velto_ui::chrome::tooltip("%s\nClick to inspect; double-click to activate; drag to reorder", label.c_str());
             if (occupied) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
         // The release that ends a double click is no inspecting click: it would undo the activation.
@@ -205,7 +209,7 @@ void Editor::set_panel(const Rect& area, float height) {
         const ImVec2 max(min.x + width, min.y + ADD_ROW_HEIGHT);
         const bool clicked = ImGui::InvisibleButton("add-scale-row", ImVec2(width, ADD_ROW_HEIGHT));
         const bool hovered = ImGui::IsItemHovered();
-        if (hovered && payload == nullptr) ImGui::SetTooltip("Add a scale \xC2\xB7 click to browse, or drop a scale here");
+        if (hovered && payload == nullptr) velto_ui::chrome::tooltip("Add a scale \xC2\xB7 click to browse, or drop a scale here");
         const bool picking = pick_mode == editor_model::PickMode::Append;
         const ImU32 colour = picking ? palette_.selection : hovered ? palette_.text : palette_.muted;
         if (picking || hovered) list.AddRectFilled(min, max, palette_.panel, 3.0f);
@@ -258,11 +262,12 @@ void Editor::set_panel(const Rect& area, float height) {
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
 
-    // Bottom bar.
+    // Bottom bar, under the list at the panel's left edge (not the window's).
+    ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.min.y + list_height + 4.0f));
     const bool clear_enabled = job == nullptr && commands.empty() && !draft.has_value() && data.uses_scale_set;
     const auto clear_set = rendering::sized_icon("clear-scale-set", rendering::IconKind::Bin, false, 16.0f, nullptr,
                                                  palette_, clear_enabled);
-    if (clear_set.hovered) ImGui::SetTooltip("%s", CLEAR_SET_HINT);
+    if (clear_set.hovered) velto_ui::chrome::tooltip("%s", CLEAR_SET_HINT);
     ImGui::PopID();
 
     last_active_slot = active;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include "velto_ui/chrome.hpp"
 
 namespace harmel::rendering {
 
@@ -140,7 +141,7 @@ IconResponse sized_icon(const char* id, IconKind kind, bool on, float size, cons
     ImDrawList& list = *ImGui::GetWindowDrawList();
     const bool lit = enabled && response.hovered;
     if (lit) list.AddRectFilled(min, ImVec2(min.x + size, min.y + size), palette.hover, 3.0f);
-    if (response.hovered && tooltip != nullptr) ImGui::SetTooltip("%s", tooltip);
+    if (response.hovered && tooltip != nullptr) velto_ui::chrome::tooltip("%s", tooltip);
     const ImVec2 centre(min.x + size * 0.5f, min.y + size * 0.5f);
     // A disabled icon keeps its place but fades to the stroke colour, so it does not look clickable.
     const ImU32 colour = enabled ? icon_colour(kind, on, lit, palette) : palette.border;
