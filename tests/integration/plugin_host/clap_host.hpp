@@ -20,7 +20,9 @@ namespace test_host {
 struct ClapHost {
     clap_host_t host{};
     clap_host_params_t params{};
+    clap_host_state_t state{};
     int flush_requests = 0;
+    int dirty_marks = 0;
     int callback_requests = 0;
     int rescans = 0;
 
@@ -34,6 +36,7 @@ struct ClapHost {
         host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
             auto* self = static_cast<ClapHost*>(h->host_data);
             if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &self->params;
+            if (!std::strcmp(id, CLAP_EXT_STATE)) return &self->state;
             return nullptr;
         };
         host.request_restart = [](const clap_host_t*) {};
@@ -42,6 +45,7 @@ struct ClapHost {
         params.rescan = [](const clap_host_t* h, clap_param_rescan_flags) { static_cast<ClapHost*>(h->host_data)->rescans++; };
         params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
         params.request_flush = [](const clap_host_t* h) { static_cast<ClapHost*>(h->host_data)->flush_requests++; };
+        state.mark_dirty = [](const clap_host_t* h) { static_cast<ClapHost*>(h->host_data)->dirty_marks++; };
     }
 };
 

@@ -244,8 +244,18 @@ TEST(LibrarySearch, MatchesEveryWordInLibraryOrder) {
     EXPECT_EQ(library.search("variants").size(), 1u);
     EXPECT_EQ(library.search("bp-mine.scl").size(), 1u);
     EXPECT_TRUE(library.search("described").empty());
-    ASSERT_TRUE(library.load_prepared(user_id(fs::canonical(folder) / "Bohlen/Variants/bp-mine.scl")));
+    const std::string found_later_id = user_id(fs::canonical(folder) / "Bohlen/Variants/bp-mine.scl");
+    ASSERT_TRUE(library.load_prepared(found_later_id));
     EXPECT_EQ(library.search("DESCRIBED later").size(), 1u);
+    // The loaded description follows its entry when a new file moves it down the list, and goes
+    // with the cached outcome when the file changes.
+    write_file(folder / "Bohlen/Variants/aa.scl", edo_text(5));
+    ASSERT_TRUE(library.rescan(folder));
+    EXPECT_EQ(ids(library.search("described")), std::vector<std::string>{found_later_id});
+    EXPECT_EQ(ids(Library(library).search("described")), std::vector<std::string>{found_later_id});
+    write_file(folder / "Bohlen/Variants/bp-mine.scl", edo_text(13, "Described later, changed"));
+    ASSERT_TRUE(library.rescan(folder));
+    EXPECT_TRUE(library.search("described").empty());
 
     // Unicode lowercasing of query and haystack.
     EXPECT_EQ(ids(library.search("BOHLEN-PIERCE · 13")), std::vector<std::string>{"factory:13ed3"});

@@ -58,6 +58,7 @@ bool plugin_init(const clap_plugin_t* plugin) {
     inst->host_gui = static_cast<const clap_host_gui_t*>(ext(CLAP_EXT_GUI));
     inst->host_timer = static_cast<const clap_host_timer_support_t*>(ext(CLAP_EXT_TIMER_SUPPORT));
     inst->host_thread_check = static_cast<const clap_host_thread_check_t*>(ext(CLAP_EXT_THREAD_CHECK));
+    inst->host_state = static_cast<const clap_host_state_t*>(ext(CLAP_EXT_STATE));
     return true;
 }
 // [main]
@@ -350,6 +351,11 @@ bool ClapHostContext::request_resize(std::uint32_t width, std::uint32_t height) 
     Instance* inst = instance_.load();
     if (!inst || !inst->host_gui || !inst->host_gui->request_resize) return false;
     return inst->host_gui->request_resize(inst->host, width, height);
+}
+// [gui] The editor ticks from the host's timer-support callback, on the main thread, as mark_dirty requires.
+void ClapHostContext::mark_dirty() {
+    Instance* inst = instance_.load();
+    if (inst && inst->host_state && inst->host_state->mark_dirty) inst->host_state->mark_dirty(inst->host);
 }
 
 const clap_plugin_t* create_instance(const clap_host_t* host, const framework::Description& description,

@@ -36,6 +36,7 @@ struct Instance {
     const clap_host_gui_t* host_gui = nullptr;
     const clap_host_timer_support_t* host_timer = nullptr;
     const clap_host_thread_check_t* host_thread_check = nullptr;
+    const clap_host_state_t* host_state = nullptr;
 
     std::atomic<bool> processing{false};
     EditQueue edits;
@@ -62,6 +63,7 @@ public:
     void end_set_parameter(std::uint32_t index) override;
     void request_callback() override;
     bool request_resize(std::uint32_t width, std::uint32_t height) override;
+    void mark_dirty() override;
 
 private:
     void push(const Edit& edit);

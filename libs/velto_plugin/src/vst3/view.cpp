@@ -24,6 +24,7 @@ public:
     void end_set_parameter(std::uint32_t index) override;
     void request_callback() override {}
     bool request_resize(std::uint32_t width, std::uint32_t height) override;
+    void mark_dirty() override;
 
 private:
     framework::Parameter* param(std::uint32_t index) const {
@@ -233,6 +234,16 @@ void Vst3HostContext::set_parameter_normalized(std::uint32_t index, double norma
 void Vst3HostContext::end_set_parameter(std::uint32_t index) {
     framework::Parameter* p = param(index);
     if (p && component_->handler) v3_cpp_obj(component_->handler)->end_edit(component_->handler, p->hash());
+}
+// [ui] From the editor's run-loop timer. Only IComponentHandler2 can say "state changed": no restart
+// flag means that (values-changed only makes the host re-read parameters), so without it nothing is sent.
+void Vst3HostContext::mark_dirty() {
+    v3_component_handler** handler = component_->handler;
+    if (!handler) return;
+    v3_component_handler2** handler2 = nullptr;
+    if (v3_cpp_obj_query_interface(handler, v3_component_handler2_iid, &handler2) != V3_OK || !handler2) return;
+    v3_cpp_obj(handler2)->set_dirty(handler2, true);
+    v3_cpp_obj_unref(handler2);
 }
 bool Vst3HostContext::request_resize(std::uint32_t width, std::uint32_t height) {
     if (!view_ || !view_->frame) return false;

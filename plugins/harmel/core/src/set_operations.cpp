@@ -202,8 +202,10 @@ std::expected<void, std::string> Shared::clear_scale_set() {
 
 void Shared::enable_scale_set() {
     auto guard = session_mutex_.lock();
+    if (session_.project.scale_set && !session_.project.set_collapsed) return;
     session_.project.scale_set = true;
     session_.project.set_collapsed = false;
+    project_edited_.store(true);
 }
 
 std::expected<void, std::string> Shared::undo_edit(bool redo) {
@@ -231,6 +233,7 @@ std::expected<void, std::string> Shared::undo_edit(bool redo) {
         history_.redo.push_back(std::move(moved));
     }
     request_host_position(position);
+    project_edited_.store(true);
     return {};
 }
 
@@ -245,6 +248,7 @@ void Shared::record_edit(const std::string& label, const ValidatedProject& befor
     if (now.slots == old.slots && now.allocated_slots == old.allocated_slots && now.scale_set == old.scale_set) {
         return;
     }
+    project_edited_.store(true);
     std::lock_guard history(history_mutex_);
     history_.record(EditEntry{label, before, now.parameters.position});
 }

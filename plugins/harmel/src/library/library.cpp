@@ -68,10 +68,58 @@ std::expected<std::vector<fs::path>, std::string> collect_files(const fs::path& 
     return files;
 }
 
+// The haystack parts that depend on the entry alone, joined with single blanks and lowercased. Parts
+// are lowercased one by one: a blank next to a capital sigma ends its word either way.
+std::string search_text_of(const Entry& entry) {
+    std::string text;
+    append_lowercase(text, entry.name);
+    text += ' ';
+    append_lowercase(text, entry.category);
+    text += ' ';
+    append_lowercase(text, entry.description);
+    text += ' ';
+    for (std::size_t i = 0; i < entry.tags.size(); ++i) {
+        if (i) text += ' ';
+        append_lowercase(text, entry.tags[i]);
+    }
+    text += ' ';
+    for (std::size_t i = 0; i < entry.aliases.size(); ++i) {
+        if (i) text += ' ';
+        append_lowercase(text, entry.aliases[i]);
+    }
+    text += ' ';
+    if (entry.scl_path) append_lowercase(text, lossy_utf8(entry.scl_path->native()));
+    text.shrink_to_fit();
+    return text;
+}
+
+std::string loaded_text_of(const LoadOutcome& outcome) {
+    return outcome ? lowercase(outcome->preset().description) : std::string();
+}
+
 } // namespace
+
+void Library::set_entries(std::vector<Entry> entries) {
+    std::vector<std::string> texts;
+    texts.reserve(entries.size());
+    for (const auto& entry : entries) texts.push_back(search_text_of(entry));
+    entries_ = std::move(entries);
+    search_text_ = std::move(texts);
+}
+
+// Rebuilds loaded_text_ from the cache after the entries changed. Caller holds cache_mutex_.
+void Library::refresh_loaded_text_locked() {
+    loaded_text_.assign(entries_.size(), std::string());
+    if (load_cache_.empty()) return;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (auto it = load_cache_.find(entries_[i].id); it != load_cache_.end())
+            loaded_text_[i] = loaded_text_of(it->second);
+    }
+}
 
 Library Library::factory() {
     Library library;
+    std::vector<Entry> entries;
     for (auto& record : factory::records()) {
         auto& preset = record.preset;
         Entry entry;
@@ -82,26 +130,33 @@ Library Library::factory() {
         entry.tags = preset.tags;
         entry.aliases = preset.aliases;
         entry.preset = std::move(preset);
-        library.entries_.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     }
+    library.set_entries(std::move(entries));
+    library.loaded_text_.assign(library.entries_.size(), std::string());
     return library;
 }
 
-Library::Library(const Library& other) : entries_(other.entries_) {
+Library::Library(const Library& other) : entries_(other.entries_), search_text_(other.search_text_) {
     std::lock_guard lock(other.cache_mutex_);
     load_cache_ = other.load_cache_;
+    loaded_text_ = other.loaded_text_;
 }
 
 Library& Library::operator=(const Library& other) {
     if (this == &other) return *this;
     std::unordered_map<std::string, LoadOutcome> cache;
+    std::vector<std::string> loaded;
     {
         std::lock_guard lock(other.cache_mutex_);
         cache = other.load_cache_;
+        loaded = other.loaded_text_;
     }
     entries_ = other.entries_;
+    search_text_ = other.search_text_;
     std::lock_guard lock(cache_mutex_);
     load_cache_ = std::move(cache);
+    loaded_text_ = std::move(loaded);
     return *this;
 }
 
@@ -187,50 +242,30 @@ std::expected<void, std::string> Library::rescan(const fs::path& folder) {
             const Entry& after = *new_it->second;
             return before.stamps != after.stamps || before.kbm_path != after.kbm_path;
         });
-        entries_ = std::move(next);
+        set_entries(std::move(next));
+        refresh_loaded_text_locked();
     }
     return {};
 }
 
 std::vector<const Entry*> Library::search(std::string_view query) const {
-    std::vector<std::string> tokens = split_whitespace(lowercase(query));
+    const std::vector<std::string> tokens = split_whitespace(lowercase(query));
     std::vector<const Entry*> matches;
+    matches.reserve(entries_.size());
     std::lock_guard lock(cache_mutex_);
-    std::string haystack;
-    for (const auto& entry : entries_) {
-        if (tokens.empty()) {
-            matches.push_back(&entry);
-            continue;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        // A token holds no blank, so it never spans two parts of the haystack: looking in the
+        // loaded description and in the rest separately finds exactly what the joined text would.
+        const std::string_view fixed = search_text_[i];
+        const std::string_view loaded = loaded_text_[i];
+        bool all = true;
+        for (const auto& token : tokens) {
+            if (fixed.find(token) == std::string_view::npos && loaded.find(token) == std::string_view::npos) {
+                all = false;
+                break;
+            }
         }
-        haystack.clear();
-        if (auto it = load_cache_.find(entry.id); it != load_cache_.end() && it->second)
-            append_lowercase(haystack, it->second->preset().description);
-        haystack += ' ';
-        append_lowercase(haystack, entry.name);
-        haystack += ' ';
-        append_lowercase(haystack, entry.category);
-        haystack += ' ';
-        append_lowercase(haystack, entry.description);
-        haystack += ' ';
-        for (std::size_t i = 0; i < entry.tags.size(); ++i) {
-            if (i) haystack += ' ';
-            append_lowercase(haystack, entry.tags[i]);
-        }
-        haystack += ' ';
-        for (std::size_t i = 0; i < entry.aliases.size(); ++i) {
-            if (i) haystack += ' ';
-            append_lowercase(haystack, entry.aliases[i]);
-        }
-        haystack += ' ';
-        if (entry.scl_path) {
-            const std::string& path = entry.scl_path->native();
-            if (is_valid_utf8(path)) append_lowercase(haystack, path);
-            else append_lowercase(haystack, lossy_utf8(path));
-        }
-        const std::string& lowered = haystack;
-        bool all = std::all_of(tokens.begin(), tokens.end(),
-                               [&](const std::string& token) { return lowered.find(token) != std::string::npos; });
-        if (all) matches.push_back(&entry);
+        if (all) matches.push_back(&entries_[i]);
     }
     return matches;
 }
@@ -272,9 +307,11 @@ LoadOutcome Library::load_prepared(std::string_view id) const {
         return harmel_core::ValidatedScale::create(std::move(preset));
     };
     LoadOutcome outcome = build();
+    std::string loaded = loaded_text_of(outcome);
 
     std::lock_guard lock(cache_mutex_);
     load_cache_.insert_or_assign(entry->id, outcome);
+    loaded_text_[static_cast<std::size_t>(entry - entries_.data())] = std::move(loaded);
     return outcome;
 }
 

@@ -86,10 +86,18 @@ public:
 private:
     const Entry* find(std::string_view id) const;
     LoadOutcome load_tun(const Entry& entry) const;
+    void set_entries(std::vector<Entry> entries);
+    void refresh_loaded_text_locked();
 
     std::vector<Entry> entries_;
+    // Lowercased search text of each entry (name, category, description, tags, aliases, path), built
+    // when the entries are set, so a keystroke in the browser's search field lowercases nothing.
+    std::vector<std::string> search_text_;
     mutable std::mutex cache_mutex_;
     mutable std::unordered_map<std::string, LoadOutcome> load_cache_;
+    // Per entry, the lowercased description of its cached scale when it loaded successfully, else
+    // empty. Guarded by cache_mutex_, kept in step with load_cache_.
+    mutable std::vector<std::string> loaded_text_;
 };
 
 // Exclusive access to a shared library: copies it first when another holder exists.

@@ -58,6 +58,8 @@ void HostRef::request_callback() {
         const double normalized = edit_request_normalized(params, i, bridge_->shared->edit_request(i));
         setter.set_parameter_normalized(params.param(i), normalized);
     }
+    // Set edits are not parameters: without this a host may close the project without offering to save.
+    if (bridge_->shared->take_project_edited()) context->mark_dirty();
 }
 
 void HostRef::begin_parameter(std::size_t index) {

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's path to the host for parameter edits: the editor records a value in the runtime
 // (Shared::edit_parameter), then asks its HostRef to pass pending values to the host as complete or
-// open edits. All HostRef operations run on the editor's thread; no mutex is held while calling the host.
+// open edits. The same call tells the host that a Set edit changed the state it saves. All HostRef operations run on the editor's thread; no mutex is held while calling the host.
 
 #include "harmel_core/runtime.hpp"
 #include "harmel_params.hpp"
@@ -40,7 +40,8 @@ public:
 
     // Stores the host context, replacing any earlier one.
     void attach(std::shared_ptr<velto_plugin::framework::HostContext> context);
-    // Sends every pending edit request, in index order; keeps them pending until a context is attached.
+    // Sends every pending edit request, in index order, and marks the host's state dirty after a Set
+    // edit; keeps both pending until a context is attached.
     void request_callback();
     // Opens an edit of the parameter (a drag starts).
     void begin_parameter(std::size_t index);

@@ -25,6 +25,9 @@ public:
     // [ui thread] Asks the host to resize the editor window to the given size in physical pixels;
     // returns false when the host refuses.
     virtual bool request_resize(std::uint32_t width, std::uint32_t height) = 0;
+    // [ui thread] Tells the host that the plug-in's state changed in a way parameter edits do not show,
+    // so the project needs saving.
+    virtual void mark_dirty() {}
 };
 
 // A key the host hands to the editor itself (VST3 onKeyDown/onKeyUp), for hosts that keep the X keyboard

@@ -171,6 +171,9 @@ public:
     std::expected<void, std::string> undo_edit(bool redo);
     std::pair<std::optional<std::string>, std::optional<std::string>> history_labels();
     void record_edit(const std::string& label, const ValidatedProject& before);
+    // Editor: whether a Set operation changed the project since the last call, clearing the mark. The
+    // host only learns of parameter changes by itself; this tells the editor to mark its state dirty.
+    bool take_project_edited() noexcept { return project_edited_.exchange(false); }
 
     // --- Runtime thread -----------------------------------------------------------------------------
     // One publication: morph step, newest parameters, then the audition scale or the engine's table.
@@ -215,6 +218,7 @@ private:
 
     std::array<std::atomic<double>, PARAMETER_COUNT> edit_values_;
     std::atomic<std::uint32_t> edit_mask_{0};
+    std::atomic<bool> project_edited_{false};
 
     std::mutex history_mutex_;
     EditHistory history_;
