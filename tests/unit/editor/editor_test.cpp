@@ -12,6 +12,7 @@
 
 #include "editor/connection_details.hpp"
 #include "editor/editor.hpp"
+#include "editor/scale_edit_model.hpp"
 #include "velto_ui/chrome.hpp"
 #include "harmel_params.hpp"
 #include "imgui_harness.hpp"
@@ -200,7 +201,7 @@ TEST_F(EditorRig, KeyCaptureFollowsTextFocusAndHistory) {
     frame();
     EXPECT_EQ(editor->key_capture(), editor::KeyCapture::None);
     EXPECT_FALSE(editor->captures_key('z'));
-    editor->draft = editor::ScaleEdit{.draft = harmel_core::Draft::from_validated(harmel_core::default_scale())};
+    editor->draft = editor::open_scale_edit(harmel_core::default_scale(), 0, false);
     frame();
     EXPECT_EQ(editor->key_capture(), editor::KeyCapture::UndoKeys);
     EXPECT_TRUE(editor->captures_key('z'));
@@ -228,7 +229,7 @@ TEST_F(EditorRig, HistoryControlsUndoAndRedoTheSet) {
     EXPECT_TRUE(editor->frame_data().undo_label.has_value());
 
     // Disabled while a draft is open.
-    editor->draft = editor::ScaleEdit{.draft = harmel_core::Draft::from_validated(harmel_core::default_scale())};
+    editor->draft = editor::open_scale_edit(harmel_core::default_scale(), 0, false);
     click(undo_x, y);
     frame();
     EXPECT_TRUE(editor->frame_data().undo_label.has_value());
