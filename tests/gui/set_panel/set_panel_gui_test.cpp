@@ -107,8 +107,8 @@ protected:
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(editor->imgui_context());
         std::pair<ImGuiID, ImGuiID> ids{GImGui->HoveredIdPreviousFrame, 0};
-        if (ImGuiWindow* window = ImGui::FindWindowByName("harmel-root"))
-            ids.second = ImHashStr(label, 0, window->GetID("scale-panel"));
+        if (ImGuiWindow* root_window = ImGui::FindWindowByName("harmel-root"))
+            ids.second = ImHashStr(label, 0, root_window->GetID("scale-panel"));
         ImGui::SetCurrentContext(previous);
         return ids;
     }

@@ -312,7 +312,9 @@ TEST(EditorSetEdits, Vst3HostIsToldThroughComponentHandler2WhenItOffersIt) {
                         call.starts_with("end "))
                 << call;
         }
-        if (!offers_handler2) EXPECT_TRUE(handler.calls.empty());
+        if (!offers_handler2) {
+            EXPECT_TRUE(handler.calls.empty());
+        }
         EXPECT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
         v3_cpp_obj_unref(view);
         v3_cpp_obj_unref(controller);

@@ -140,7 +140,9 @@ TEST_F(PanelsUnderCommaLocale, TypedMorphTimeIsOneCompleteHostChange) {
         press(c.key);
         EXPECT_EQ(recorder->calls, c.calls) << c.typed;
         EXPECT_TRUE(editor->preferences.view.browser_open) << c.typed << ": the key belongs to the field";
-        if (!c.calls.empty()) EXPECT_EQ(shared->edit_request(editor_model::PARAM_MORPH_TIME), 250.0) << c.typed;
+        if (!c.calls.empty()) {
+            EXPECT_EQ(shared->edit_request(editor_model::PARAM_MORPH_TIME), 250.0) << c.typed;
+        }
     }
 }
 
