@@ -1,4 +1,5 @@
 #include "library/export.hpp"
+#include "library/library_text.hpp"
 
 #include <harmel_core/interchange.hpp>
 #include <velto_plugin/user_storage.hpp>
@@ -7,30 +8,15 @@ namespace harmel::library {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool extension_is(const fs::path& path, std::string_view wanted) {
-    const std::string ext = path.extension().string();
-    if (ext.size() != wanted.size() + 1) return false;
-    for (std::size_t i = 1; i < ext.size(); ++i) {
-        char c = ext[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != wanted[i - 1]) return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::expected<std::vector<fs::path>, std::string> export_scale(const harmel_core::ValidatedScale& scale,
                                                               const fs::path& path) {
     namespace us = velto_plugin::user_storage;
-    if (extension_is(path, "tun")) {
+    if (has_extension(path, "tun")) {
         if (auto written = us::atomic_write(path, harmel_core::interchange::tun_text(scale)); !written)
             return std::unexpected(written.error());
         return std::vector<fs::path>{path};
     }
-    if (!extension_is(path, "scl")) return std::unexpected(std::string(EXPORT_EXTENSION_ERROR));
+    if (!has_extension(path, "scl")) return std::unexpected(std::string(EXPORT_EXTENSION_ERROR));
     const auto files = harmel_core::interchange::scala_files(scale.preset());
     fs::path mapping = path;
     mapping.replace_extension(".kbm");

@@ -19,17 +19,6 @@ namespace us = velto_plugin::user_storage;
 
 namespace {
 
-bool extension_is(const fs::path& path, std::string_view wanted) {
-    std::string ext = path.extension().string();
-    if (ext.size() != wanted.size() + 1) return false;
-    for (std::size_t i = 1; i < ext.size(); ++i) {
-        char c = ext[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != wanted[i - 1]) return false;
-    }
-    return true;
-}
-
 // Anything at the path, even a dangling link, makes the name taken.
 bool taken(const fs::path& path) {
     struct stat info {};
@@ -58,8 +47,8 @@ std::expected<int, std::string> create_exclusive(const fs::path& path, std::stri
 } // namespace
 
 std::expected<std::string, std::string> Library::import(const fs::path& source, const fs::path& folder) {
-    const bool tun = extension_is(source, "tun");
-    if (!tun && !extension_is(source, "scl")) return std::unexpected(std::string("Choose a .scl or .tun file"));
+    const bool tun = has_extension(source, "tun");
+    if (!tun && !has_extension(source, "scl")) return std::unexpected(std::string("Choose a .scl or .tun file"));
     if (auto made = us::create_dir_all(folder); !made) return std::unexpected(made.error());
 
     std::error_code ec;

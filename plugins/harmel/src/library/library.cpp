@@ -21,17 +21,6 @@ namespace {
 
 constexpr std::size_t MAX_TUNING_BYTES = 1048576;
 
-bool has_extension(const fs::path& path, std::string_view wanted) {
-    std::string ext = path.extension().string();
-    if (ext.size() != wanted.size() + 1) return false;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        char c = ext[i + 1];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != wanted[i]) return false;
-    }
-    return true;
-}
-
 std::string without_extension(const fs::path& path) {
     std::string text = path.native();
     return text.substr(0, text.size() - path.extension().native().size());

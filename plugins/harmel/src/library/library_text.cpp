@@ -248,4 +248,15 @@ std::string_view trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+bool has_extension(const std::filesystem::path& path, std::string_view wanted) {
+    const std::string ext = path.extension().string();
+    if (ext.size() != wanted.size() + 1) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        char c = ext[i + 1];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != wanted[i]) return false;
+    }
+    return true;
+}
+
 } // namespace harmel::library

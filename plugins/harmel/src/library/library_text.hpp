@@ -1,6 +1,8 @@
 #pragma once
-// Small text helpers of the library: UTF-8 checks and repair, Unicode lowercasing and white space.
+// Small text helpers of the library: UTF-8 checks and repair, Unicode lowercasing, white space and file
+// extensions.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +23,8 @@ void append_lowercase(std::string& out, std::string_view text);
 std::vector<std::string> split_whitespace(std::string_view text);
 // Removes Unicode white space at both ends.
 std::string_view trim(std::string_view text);
+
+// True when the path's extension is `wanted` (lower case, without the dot) in any ASCII letter case.
+bool has_extension(const std::filesystem::path& path, std::string_view wanted);
 
 } // namespace harmel::library
