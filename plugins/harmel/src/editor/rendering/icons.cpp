@@ -86,13 +86,20 @@ void draw_icon_glyph(ImDrawList& list, ImVec2 c, IconKind kind, bool on, float s
         polyline(list, c, {{-4, -2}, {-3, 5}, {3, 5}, {4, -2}}, colour, 1.3f);
         break;
     case IconKind::Gear: {
+        // A cog: eight square teeth around a ring and an axle hole, so that it never reads as the header's sun.
         const float v = size >= 23.0f ? 1.0f : 0.72f;
-        list.AddCircle(c, 4.0f * v, colour, 24, 1.3f);
+        ImVec2 outline[32];
         for (int i = 0; i < 8; ++i) {
             const float a = static_cast<float>(i) * PI / 4.0f;
-            list.AddLine(at(c, 5.0f * v * std::cos(a), 5.0f * v * std::sin(a)),
-                         at(c, 7.0f * v * std::cos(a), 7.0f * v * std::sin(a)), colour, 1.3f);
+            const float base[4][2] = {{-0.36f, 5.0f}, {-0.2f, 7.0f}, {0.2f, 7.0f}, {0.36f, 5.0f}};
+            for (int k = 0; k < 4; ++k) {
+                const float angle = a + base[k][0];
+                const float radius = base[k][1] * v;
+                outline[i * 4 + k] = at(c, radius * std::cos(angle), radius * std::sin(angle));
+            }
         }
+        list.AddPolyline(outline, 32, colour, ImDrawFlags_Closed, 1.2f);
+        list.AddCircle(c, 2.2f * v, colour, 16, 1.2f);
         break;
     }
     case IconKind::Cross: {
