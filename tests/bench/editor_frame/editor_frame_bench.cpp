@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "editor/editor.hpp"
+#include "editor_imgui.hpp"
 #include "harmel_params.hpp"
 
 namespace {
@@ -18,25 +19,12 @@ void BM_EditorFrame(benchmark::State& state) {
     harmel::HostRef host(std::make_shared<harmel::EditorBridge>(shared, params));
     harmel::editor::Editor editor(shared, host, {folder / "preferences.json", false});
 
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(420, 350);
-    io.DeltaTime = 1.0f / 30.0f;
-    editor.setup(*context);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.MousePos = ImVec2(200, 338); // over the footer, so hover paths run
+    harmel::bench::EditorImGui imgui(editor, ImVec2(200, 338)); // over the footer, so hover paths run
 
     for (auto _ : state) {
-        ImGui::NewFrame();
-        editor.ui();
-        ImGui::Render();
+        harmel::bench::EditorImGui::frame(editor);
         benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
     }
-    ImGui::DestroyContext(context);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

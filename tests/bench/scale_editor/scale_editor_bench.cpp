@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "editor/editor.hpp"
+#include "editor_imgui.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "harmel_params.hpp"
 
@@ -20,17 +21,7 @@ void run(benchmark::State& state, bool audition, std::size_t page) {
     harmel::HostRef host(std::make_shared<harmel::EditorBridge>(shared, params));
     harmel::editor::Editor editor(shared, host, {folder / "preferences.json", false});
 
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(420, 350);
-    io.DeltaTime = 1.0f / 30.0f;
-    editor.setup(*context);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.MousePos = ImVec2(200, 150); // over the grid, so hover paths run
+    harmel::bench::EditorImGui imgui(editor, ImVec2(200, 150)); // over the grid, so hover paths run
 
     editor.draft = harmel::editor::open_scale_edit(harmel_core::default_scale(), 0, false);
     if (!editor.draft->draft.equal_divisions(harmel_core::MAX_NOTES, 1200.0)) state.SkipWithError("draft");
@@ -39,11 +30,7 @@ void run(benchmark::State& state, bool audition, std::size_t page) {
         editor.draft->audition_on = true;
         shared->set_auditioning(true);
     }
-    const auto frame = [&] {
-        ImGui::NewFrame();
-        editor.ui();
-        ImGui::Render();
-    };
+    const auto frame = [&] { harmel::bench::EditorImGui::frame(editor); };
     for (int i = 0; i < 3; ++i) frame(); // validation and first-use work happen here
 
     for (auto _ : state) {
@@ -51,7 +38,6 @@ void run(benchmark::State& state, bool audition, std::size_t page) {
         benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
     }
     if (!editor.draft || editor.draft->history.can_undo()) state.SkipWithError("the draft changed while timed");
-    ImGui::DestroyContext(context);
     std::filesystem::remove_all(folder);
 }
 
