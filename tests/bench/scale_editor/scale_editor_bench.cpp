@@ -7,8 +7,8 @@
 #include <imgui.h>
 
 #include "editor/editor.hpp"
-#include "editor_imgui.hpp"
 #include "editor/scale_edit_model.hpp"
+#include "editor_imgui.hpp"
 #include "harmel_params.hpp"
 
 namespace {

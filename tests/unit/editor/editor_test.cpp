@@ -1,6 +1,5 @@
 // The editor as a whole, frame by frame on an ImGui context without a GPU, against a real runtime and
 // a recording host.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>

@@ -9,10 +9,10 @@
 #include <imgui_internal.h>
 
 #include "editor/editor.hpp"
-#include "editor_frame_rig.hpp"
 #include "editor/guide_texts.hpp"
 #include "editor/guide_view.hpp"
 #include "editor/markdown.hpp"
+#include "editor_frame_rig.hpp"
 #include "library/listening.hpp"
 
 namespace {

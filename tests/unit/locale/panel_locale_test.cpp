@@ -1,6 +1,5 @@
 // The Set view's morph time and the scale editor's fields inside whole editor frames, under a host's
 // decimal-comma LC_NUMERIC, against the real runtime and a recording host.
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
