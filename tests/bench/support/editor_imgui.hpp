@@ -1,12 +1,39 @@
 #pragma once
 // An ImGui context at the editor's base size (420 x 350 points), set up by the editor and its font atlas
 // built, without a GPU: frames run NewFrame to Render, so the draw lists are built as in the window.
+#include <filesystem>
+#include <memory>
+#include <string>
+
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include "editor/editor.hpp"
+#include "harmel_params.hpp"
 
 namespace harmel::bench {
+
+// The editor on a runtime behind the host bridge, its preferences in a folder of the benchmark's own
+// (`name` under the temporary directory), which goes when the editor does.
+struct BridgedEditor {
+    explicit BridgedEditor(const std::string& name)
+        : folder(made(std::filesystem::temp_directory_path() / name)),
+          editor(shared, HostRef(std::make_shared<EditorBridge>(shared, params)), {folder / "preferences.json", false}) {}
+    ~BridgedEditor() { std::filesystem::remove_all(folder); }
+    BridgedEditor(const BridgedEditor&) = delete;
+    BridgedEditor& operator=(const BridgedEditor&) = delete;
+
+    std::filesystem::path folder;
+    std::shared_ptr<harmel_core::Shared> shared = harmel_core::Shared::create();
+    std::shared_ptr<HarmelParams> params = std::make_shared<HarmelParams>(shared);
+    editor::Editor editor;
+
+private:
+    static std::filesystem::path made(std::filesystem::path path) {
+        std::filesystem::create_directories(path);
+        return path;
+    }
+};
 
 class EditorImGui {
 public:
