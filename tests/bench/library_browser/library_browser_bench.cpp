@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "editor/editor.hpp"
+#include "editor_imgui.hpp"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Rig {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "harmel-library-browser-bench";
     std::shared_ptr<harmel_core::Shared> shared = harmel_core::Shared::create();
     std::unique_ptr<harmel::editor::Editor> editor;
-    ImGuiContext* context = nullptr;
+    std::unique_ptr<harmel::bench::EditorImGui> imgui;
 
     Rig() {
         std::filesystem::remove_all(folder);
@@ -38,21 +39,12 @@ struct Rig {
         editor->library = std::make_shared<const harmel::library::Library>(std::move(library));
         editor->preferences.view.browser_open = true;
 
-        context = ImGui::CreateContext();
-        ImGui::SetCurrentContext(context);
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(420, 350);
-        io.DeltaTime = 1.0f / 30.0f;
-        editor->setup(*context);
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        io.MousePos = ImVec2(120, 150); // over the list, so the hover paths run
+        // The pointer rests over the list, so the hover paths run.
+        imgui = std::make_unique<harmel::bench::EditorImGui>(*editor, ImVec2(120, 150));
     }
     ~Rig() {
         editor.reset();
-        ImGui::DestroyContext(context);
+        imgui.reset();
         std::filesystem::remove_all(folder);
     }
 

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "editor/editor.hpp"
+#include "editor_imgui.hpp"
 #include "scale_texts.hpp"
 
 namespace {
@@ -27,25 +28,12 @@ void run(benchmark::State& state, bool library_open, ImVec2 pointer) {
     editor.view_target = editor_model::SlotTarget{static_cast<unsigned>(*slot)};
     editor.preferences.view.browser_open = library_open;
 
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(420, 350);
-    io.DeltaTime = 1.0f / 30.0f;
-    editor.setup(*context);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.MousePos = pointer;
+    bench::EditorImGui imgui(editor, pointer);
 
     for (auto _ : state) {
-        ImGui::NewFrame();
-        editor.ui();
-        ImGui::Render();
+        bench::EditorImGui::frame(editor);
         benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
     }
-    ImGui::DestroyContext(context);
     std::filesystem::remove_all(folder);
 }
 

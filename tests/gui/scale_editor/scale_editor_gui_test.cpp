@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor.hpp"
 #include "editor/scale_edit_model.hpp"
+#include "editor_window.hpp"
 #include "harmel_params.hpp"
-#include "velto_ui/window_host.hpp"
-#include "x11_capture.hpp"
 
 namespace {
 
@@ -28,25 +26,14 @@ harmel_core::ValidatedScale scale_of_25() {
     return *scale;
 }
 
-class ScaleEditorWindow : public ::testing::Test {
+class ScaleEditorWindow : public gui_test::EditorWindowTest {
 protected:
     void SetUp() override {
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
-        folder = std::filesystem::temp_directory_path() / "harmel-scale-editor-gui";
-        std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
         params = std::make_shared<HarmelParams>(shared);
-        editor = std::make_unique<editor::Editor>(shared, HostRef(std::make_shared<EditorBridge>(shared, params)),
-                                                  editor::Editor::Options{folder / "preferences.json", false});
-        auto opened = velto_ui::WindowHost::open(*editor, {});
-        ASSERT_TRUE(opened.has_value()) << opened.error();
-        host = std::move(*opened);
-        host->show();
-    }
-    void TearDown() override {
-        host.reset();
-        editor.reset();
-        std::filesystem::remove_all(folder);
+        ASSERT_NO_FATAL_FAILURE(open_editor_window(std::filesystem::temp_directory_path() / "harmel-scale-editor-gui",
+                                                   HostRef(std::make_shared<EditorBridge>(shared, params))));
     }
 
     std::optional<gui_test::Image> shot(const std::string& name) {
@@ -75,12 +62,7 @@ protected:
         settle();
     }
 
-    gui_test::Display x;
-    std::filesystem::path folder;
-    std::shared_ptr<harmel_core::Shared> shared;
     std::shared_ptr<HarmelParams> params;
-    std::unique_ptr<editor::Editor> editor;
-    std::unique_ptr<velto_ui::WindowHost> host;
 };
 
 TEST_F(ScaleEditorWindow, TwelveAndTwentyFiveNotesInBothModes) {

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor.hpp"
+#include "editor_window.hpp"
 #include "scale_texts.hpp"
-#include "velto_ui/window_host.hpp"
-#include "x11_capture.hpp"
 
 namespace {
 
@@ -28,34 +26,14 @@ harmel_core::ValidatedScale many_notes(int n) {
     return test::validated(std::to_string(n) + " EDO", test::equal_text(n, "2/1", 1200.0));
 }
 
-class ScalePanelWindow : public ::testing::Test {
+class ScalePanelWindow : public gui_test::EditorWindowTest {
 protected:
     void SetUp() override {
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
-        folder =
-            std::filesystem::temp_directory_path() / ("harmel-scale-panel-gui-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
-        editor = std::make_unique<editor::Editor>(
-            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
-        parent = x.create_parent(420, 350);
-        velto_ui::WindowOptions options;
-        options.parent = parent;
-        auto opened = velto_ui::WindowHost::open(*editor, options);
-        ASSERT_TRUE(opened.has_value()) << opened.error();
-        host = std::move(*opened);
-        host->show();
-    }
-    void TearDown() override {
-        host.reset();
-        editor.reset();
-        if (parent != 0) x.destroy(parent);
-        std::filesystem::remove_all(folder);
-    }
-    void draw(int frames = 4) {
-        const auto target = host->frames_drawn() + static_cast<std::uint64_t>(frames);
-        ASSERT_TRUE(
-            gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
+        ASSERT_NO_FATAL_FAILURE(open_editor_window(
+            std::filesystem::temp_directory_path() / ("harmel-scale-panel-gui-" + std::to_string(::getpid())),
+            HostRef{}, 420, 350));
     }
     gui_test::Image shot(const std::string& name) {
         draw();
@@ -78,13 +56,6 @@ protected:
         const int r = static_cast<int>(RADIUS) + 16;
         return image.count(rgb_hex(colour), CX - r, CY - r, CX + r, CY + r, 40);
     }
-
-    gui_test::Display x;
-    std::filesystem::path folder;
-    std::shared_ptr<harmel_core::Shared> shared;
-    std::unique_ptr<editor::Editor> editor;
-    std::unique_ptr<velto_ui::WindowHost> host;
-    std::uintptr_t parent = 0;
 };
 
 TEST_F(ScalePanelWindow, TwelveEqualInBothThemes) {

@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor.hpp"
+#include "editor_window.hpp"
 #include "harmel_core/mts.hpp"
 #include "harmel_core/runtime.hpp"
 #include "mts_double_control.hpp"
-#include "velto_ui/window_host.hpp"
-#include "x11_capture.hpp"
 
 namespace {
 
@@ -24,36 +22,16 @@ constexpr std::uint32_t WIDTH = 420, HEIGHT = 350;
 // The footer's status label sits left of the power button, in the last 24 points.
 constexpr std::uint32_t STATUS_X0 = WIDTH - 150, STATUS_X1 = WIDTH - 50, FOOTER_Y0 = HEIGHT - 24;
 
-class UserGuideShots : public ::testing::Test {
+class UserGuideShots : public gui_test::EditorWindowTest {
 protected:
     void SetUp() override {
         if (!x.ok()) GTEST_SKIP() << "no X display (run under xvfb-run)";
         unsetenv("MTS_DOUBLE_SHM");
         control.reset();
-        folder =
-            std::filesystem::temp_directory_path() / ("harmel-guide-shots-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
-        editor = std::make_unique<editor::Editor>(
-            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
-        parent = x.create_parent(WIDTH, HEIGHT);
-        velto_ui::WindowOptions options;
-        options.parent = parent;
-        auto opened = velto_ui::WindowHost::open(*editor, options);
-        ASSERT_TRUE(opened.has_value()) << opened.error();
-        host = std::move(*opened);
-        host->show();
-    }
-    void TearDown() override {
-        host.reset();
-        editor.reset();
-        if (parent != 0) x.destroy(parent);
-        std::filesystem::remove_all(folder);
-    }
-    void draw(int frames = 4) {
-        const auto target = host->frames_drawn() + static_cast<std::uint64_t>(frames);
-        ASSERT_TRUE(
-            gui_test::pump_until([&] { host->idle(); }, [&] { return host->frames_drawn() >= target; }, 5.0));
+        ASSERT_NO_FATAL_FAILURE(open_editor_window(
+            std::filesystem::temp_directory_path() / ("harmel-guide-shots-" + std::to_string(::getpid())), HostRef{},
+            WIDTH, HEIGHT));
     }
     // Enough frames for a modal's fading backdrop to settle, so that the pictures repeat exactly.
     gui_test::Image shot(const std::string& name) {
@@ -69,15 +47,9 @@ protected:
         return image.count(rgb_hex(colour), STATUS_X0, FOOTER_Y0, STATUS_X1, HEIGHT, 40);
     }
 
-    gui_test::Display x;
     mts_double::Control control{MTS_DOUBLE_PATH};
     harmel_core::mts::Master master{harmel_core::mts::Native::load_from(MTS_DOUBLE_PATH)};
     harmel_core::Publication publication;
-    std::filesystem::path folder;
-    std::shared_ptr<harmel_core::Shared> shared;
-    std::unique_ptr<editor::Editor> editor;
-    std::unique_ptr<velto_ui::WindowHost> host;
-    std::uintptr_t parent = 0;
 };
 
 constexpr std::uint32_t DARK_PANEL = 0x202220, DARK_ACCENT = 0xFFAD5C, DARK_SELECTION = 0x5BAACF;

@@ -1,6 +1,5 @@
 // The editor as a whole, frame by frame on an ImGui context without a GPU, against a real runtime and
 // a recording host.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,8 +13,7 @@
 #include "editor/editor.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "velto_ui/chrome.hpp"
-#include "harmel_params.hpp"
-#include "imgui_harness.hpp"
+#include "editor_frame_rig.hpp"
 #if HARMEL_EDITOR_TEST_MTS_DOUBLE
 #include "harmel_core/mts.hpp"
 #include "mts_double_control.hpp"
@@ -29,55 +27,22 @@ using namespace harmel;
 
 bool any_popup_open() { return GImGui->OpenPopupStack.Size > 0; }
 
-// Records what the editor asks of the host, as the wrapper layer would pass it on.
-struct RecordingHost final : velto_plugin::framework::HostContext {
-    std::vector<std::string> calls;
-    void begin_set_parameter(std::uint32_t index) override { calls.push_back("begin " + std::to_string(index)); }
-    void set_parameter_normalized(std::uint32_t index, double normalized) override {
-        char text[64];
-        std::snprintf(text, sizeof text, "set %u %.4f", index, normalized);
-        calls.emplace_back(text);
-    }
-    void end_set_parameter(std::uint32_t index) override { calls.push_back("end " + std::to_string(index)); }
-    void request_callback() override { calls.emplace_back("callback"); }
-    bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
-};
-
-class EditorRig : public ::testing::Test {
+class EditorRig : public test::EditorFrameRig {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("harmel-editor-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = test_folder("harmel-editor-test-" +
+                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         prefs = folder / "preferences.json";
     }
-    void TearDown() override {
-        editor.reset();
-        std::filesystem::remove_all(folder);
-    }
 
     void open() {
         shared = harmel_core::Shared::create();
-        params = std::make_shared<HarmelParams>(shared);
-        recorder = std::make_shared<RecordingHost>();
-        auto bridge = std::make_shared<EditorBridge>(shared, params);
-        HostRef host(bridge);
-        host.attach(recorder);
-        editor = std::make_unique<editor::Editor>(shared, host, editor::Editor::Options{prefs, false});
-        editor->setup(ui.context());
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        recorder = std::make_shared<test::RecordingHost>();
+        open_editor(bridged_host(recorder), prefs);
     }
 
-    void frame() {
-        ImGui::SetCurrentContext(&ui.context());
-        ImGui::NewFrame();
-        editor->ui();
-        ImGui::EndFrame();
-    }
     // Hovers the resize grip in the bottom-right corner and presses it; the caller drags and releases.
     void press_grip() {
         ui.pointer(410, 340, false);
@@ -85,35 +50,13 @@ protected:
         ui.pointer(410, 340, true);
         frame();
     }
-    void click(float x, float y) {
-        ui.pointer(x, y, false);
-        frame();
-        ui.pointer(x, y, true);
-        frame();
-        ui.pointer(x, y, false);
-        frame();
-    }
-    void press_key(int key, bool ctrl = false, bool shift = false) {
-        ui.io().KeyCtrl = ctrl;
-        ui.io().KeyShift = shift;
-        ui.io().KeysDown[key] = true;
-        frame();
-        ui.io().KeysDown[key] = false;
-        ui.io().KeyCtrl = false;
-        ui.io().KeyShift = false;
-        frame();
-    }
     std::string preferences_text() {
         std::ifstream in(prefs);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::filesystem::path folder, prefs;
-    test::ImGuiHarness ui;
-    std::shared_ptr<harmel_core::Shared> shared;
-    std::shared_ptr<HarmelParams> params;
-    std::shared_ptr<RecordingHost> recorder;
-    std::unique_ptr<editor::Editor> editor;
+    std::filesystem::path prefs;
+    std::shared_ptr<test::RecordingHost> recorder;
 };
 
 TEST(FrameData, TransitionProgress) {

@@ -12,7 +12,7 @@
 #include "editor/guide_texts.hpp"
 #include "editor/guide_view.hpp"
 #include "editor/markdown.hpp"
-#include "imgui_harness.hpp"
+#include "editor_frame_rig.hpp"
 #include "library/listening.hpp"
 
 namespace {
@@ -20,31 +20,18 @@ namespace {
 using namespace harmel;
 using editor_model::OpenModal;
 
-class GuideRig : public ::testing::Test {
+class GuideRig : public test::EditorFrameRig {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("harmel-guide-test-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = test_folder("harmel-guide-test-");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        editor =
-            std::make_unique<editor::Editor>(harmel_core::Shared::create(), HostRef{},
-                                             editor::Editor::Options{folder / "preferences.json", false});
-        editor->setup(ui.context());
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override {
-        editor.reset();
-        std::filesystem::remove_all(folder);
+        shared = harmel_core::Shared::create();
+        open_editor(HostRef{}, folder / "preferences.json");
     }
 
-    // One editor frame, then `extra` inside a window of its own (where the scale panel would call in).
-    void frame() {
-        ImGui::SetCurrentContext(&ui.context());
-        ImGui::NewFrame();
+    // The editor, then `extra` inside a window of its own (where the scale panel would call in).
+    void draw() override {
         editor->ui();
         if (extra) {
             ImGui::SetNextWindowPos(stand_in_pos);
@@ -54,22 +41,8 @@ protected:
             extra();
             ImGui::End();
         }
-        ImGui::EndFrame();
     }
-    void click(float x, float y) {
-        ui.pointer(x, y, false);
-        frame();
-        ui.pointer(x, y, true);
-        frame();
-        ui.pointer(x, y, false);
-        frame();
-    }
-    void press_escape() {
-        ui.io().KeysDown[27] = true;
-        frame();
-        ui.io().KeysDown[27] = false;
-        frame();
-    }
+    void press_escape() { press_key(27); }
     static ImGuiWindow* guide_window() {
         ImGuiWindow* window = ImGui::FindWindowByName(editor::GUIDE_ID);
         return window != nullptr && window->Active ? window : nullptr;
@@ -90,9 +63,6 @@ protected:
         return std::nullopt;
     }
 
-    std::filesystem::path folder;
-    test::ImGuiHarness ui;
-    std::unique_ptr<editor::Editor> editor;
     std::function<void()> extra;
     ImVec2 stand_in_pos{20, 60};
 };

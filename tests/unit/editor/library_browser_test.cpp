@@ -15,7 +15,7 @@
 #include "editor/editor.hpp"
 #include "editor/folder_settings.hpp"
 #include "editor/library_list.hpp"
-#include "imgui_harness.hpp"
+#include "editor_frame_rig.hpp"
 
 namespace {
 
@@ -38,12 +38,10 @@ ImGuiWindow* window_named(const char* part) {
     return nullptr;
 }
 
-class LibraryBrowser : public ::testing::Test {
+class LibraryBrowser : public test::EditorFrameRig {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("harmel-browser-test-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = test_folder("harmel-browser-test-");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "scales");
         ImGuiIO& io = ui.io();
@@ -51,21 +49,16 @@ protected:
         io.KeyMap[ImGuiKey_DownArrow] = KEY_DOWN;
         io.KeyMap[ImGuiKey_RightArrow] = KEY_RIGHT;
         shared = harmel_core::Shared::create();
-        editor = std::make_unique<editor::Editor>(
-            shared, HostRef{}, editor::Editor::Options{folder / "preferences.json", false});
+        create_editor(HostRef{}, folder / "preferences.json");
         editor->preferences.folder = folder / "scales";
-        editor->setup(ui.context());
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        setup_editor();
         editor->preferences.view.browser_open = true;
     }
     void TearDown() override {
         // A rescan still writing into the folder would race its removal.
         while (editor->job != nullptr && !editor->job->finished())
             std::this_thread::yield();
-        editor.reset();
-        std::filesystem::remove_all(folder);
+        EditorFrameRig::TearDown();
     }
 
     // A job that is never collected (only the whole editor frame collects): commands stay queued.
@@ -76,25 +69,12 @@ protected:
     }
     std::vector<Command> queued() const { return {editor->commands.begin(), editor->commands.end()}; }
 
-    void frame() {
+    // The Library view alone, in a full-window root.
+    void frame() override {
         ui.frame([&] { editor->library_panel(AREA, AREA_HEIGHT); });
     }
     void hover(ImVec2 at) {
         ui.pointer(at.x, at.y, false);
-        frame();
-    }
-    void click(ImVec2 at) {
-        ui.pointer(at.x, at.y, false);
-        frame();
-        ui.pointer(at.x, at.y, true);
-        frame();
-        ui.pointer(at.x, at.y, false);
-        frame();
-    }
-    void press(int key) {
-        ui.io().KeysDown[key] = true;
-        frame();
-        ui.io().KeysDown[key] = false;
         frame();
     }
     // Sweeps the pointer along a line until the widget `id` is hovered.
@@ -133,11 +113,6 @@ protected:
         ASSERT_TRUE(scale.has_value());
         ASSERT_TRUE(shared->append_prepared(*scale).has_value());
     }
-
-    test::ImGuiHarness ui;
-    std::filesystem::path folder;
-    std::shared_ptr<harmel_core::Shared> shared;
-    std::unique_ptr<editor::Editor> editor;
 };
 
 TEST_F(LibraryBrowser, ClickingARowAssignsWithOneScaleAndAuditionsWithASet) {
@@ -265,15 +240,15 @@ TEST_F(LibraryBrowser, TypedQueryThenUpAndDownChooseRowsAndRightAdds) {
     const auto rows = editor->filtered_scales(*editor->library);
     ASSERT_GE(rows.size(), 3u);
 
-    press(KEY_DOWN); // leaves the field for the first row
+    press_key(KEY_DOWN); // leaves the field for the first row
     frame();
     EXPECT_FALSE(ui.io().WantTextInput);
     EXPECT_EQ(editor->library_selection, rows[0]->id);
-    press(KEY_DOWN);
-    press(KEY_DOWN);
-    press(KEY_UP);
+    press_key(KEY_DOWN);
+    press_key(KEY_DOWN);
+    press_key(KEY_UP);
     EXPECT_EQ(editor->library_selection, rows[1]->id);
-    press(KEY_RIGHT);
+    press_key(KEY_RIGHT);
     // Each move auditioned its row (older auditions may have been dropped from the queue).
     const auto commands = queued();
     ASSERT_GE(commands.size(), 2u);

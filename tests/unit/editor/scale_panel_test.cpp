@@ -1,6 +1,5 @@
 // The scale panel inside the whole editor, frame by frame on an ImGui context without a GPU, against a
 // real runtime and a recording host.
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -11,29 +10,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
-#include "editor/editor.hpp"
-#include "harmel_params.hpp"
-#include "imgui_harness.hpp"
+#include "editor_frame_rig.hpp"
 #include "scale_texts.hpp"
 
 namespace {
 
 using namespace harmel;
-
-struct RecordingHost final : velto_plugin::framework::HostContext {
-    std::vector<std::string> calls;
-    void begin_set_parameter(std::uint32_t index) override {
-        calls.push_back("begin " + std::to_string(index));
-    }
-    void set_parameter_normalized(std::uint32_t index, double normalized) override {
-        char text[64];
-        std::snprintf(text, sizeof text, "set %u %.4f", index, normalized);
-        calls.emplace_back(text);
-    }
-    void end_set_parameter(std::uint32_t index) override { calls.push_back("end " + std::to_string(index)); }
-    void request_callback() override { calls.emplace_back("callback"); }
-    bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
-};
 
 // Panel geometry in a 420 x 350 window: the panel starts at (12, 46) under the header.
 constexpr float BAR_Y = 46 + 14;
@@ -41,41 +23,15 @@ constexpr float EXPORT_ICON_X = 420 - 12 - 11.5f;
 constexpr float EDIT_ICON_X = EXPORT_ICON_X - 23 - 2;
 constexpr float MENU_TUN_Y = 108; // the second entry of the export menu, which opens below the icon
 
-class ScalePanel : public ::testing::Test {
+class ScalePanel : public test::EditorFrameRig {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("harmel-scale-panel-test-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = test_folder("harmel-scale-panel-test-");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
-        params = std::make_shared<HarmelParams>(shared);
-        recorder = std::make_shared<RecordingHost>();
-        HostRef host(std::make_shared<EditorBridge>(shared, params));
-        host.attach(recorder);
-        editor = std::make_unique<editor::Editor>(
-            shared, host, editor::Editor::Options{folder / "preferences.json", false});
-        editor->setup(ui.context());
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override {
-        editor.reset();
-        std::filesystem::remove_all(folder);
-    }
-    void frame() {
-        ImGui::SetCurrentContext(&ui.context());
-        ImGui::NewFrame();
-        editor->ui();
-        ImGui::EndFrame();
-    }
-    void click(float x, float y) {
-        for (bool down : {false, true, false}) {
-            ui.pointer(x, y, down);
-            frame();
-        }
+        recorder = std::make_shared<test::RecordingHost>();
+        open_editor(bridged_host(recorder), folder / "preferences.json");
     }
     // Where an item of the scale panel's top bar sits, found by hovering along the bar.
     std::optional<float> bar_item_x(const char* label) {
@@ -95,12 +51,7 @@ protected:
         frame();
     }
 
-    std::filesystem::path folder;
-    test::ImGuiHarness ui;
-    std::shared_ptr<harmel_core::Shared> shared;
-    std::shared_ptr<HarmelParams> params;
-    std::shared_ptr<RecordingHost> recorder;
-    std::unique_ptr<editor::Editor> editor;
+    std::shared_ptr<test::RecordingHost> recorder;
 };
 
 TEST_F(ScalePanel, EditIconOpensTheScaleEditorOnTheActiveSlot) {

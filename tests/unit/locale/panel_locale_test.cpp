@@ -1,6 +1,5 @@
 // The Set view's morph time and the scale editor's fields inside whole editor frames, under a host's
 // decimal-comma LC_NUMERIC, against the real runtime and a recording host.
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,9 +10,8 @@
 
 #include "editor/editor.hpp"
 #include "editor/scale_edit_model.hpp"
-#include "harmel_params.hpp"
+#include "editor_frame_rig.hpp"
 #include "harmel_test/comma_locale.hpp"
-#include "imgui_harness.hpp"
 
 namespace {
 
@@ -42,47 +40,24 @@ const ImVec2 PERIOD_FIELD{158, 92}; // scale editor, two notes
 const ImVec2 NOTE_FIELD{205, 117};  // scale editor, the row after the root
 const ImVec2 ROOT_KEY_FIELD{30, 137}; // scale editor, under the grid
 
-class PanelsUnderCommaLocale : public ::testing::Test {
+class PanelsUnderCommaLocale : public test::EditorFrameRig {
 protected:
     void SetUp() override {
         if (!comma_locale().active()) GTEST_SKIP() << "no decimal-comma locale could be installed";
-        folder = std::filesystem::temp_directory_path() /
-                 (std::string("harmel-panel-locale-") +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = test_folder("harmel-panel-locale-");
         std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
-        params = std::make_shared<HarmelParams>(shared);
         recorder = std::make_shared<RecordingHost>();
-        HostRef host(std::make_shared<EditorBridge>(shared, params));
-        host.attach(recorder);
-        editor = std::make_unique<editor::Editor>(shared, host,
-                                                  editor::Editor::Options{folder / "preferences.json", false});
-        editor->setup(ui.context());
+        open_editor(bridged_host(recorder), folder / "preferences.json");
         ui.io().KeyMap[ImGuiKey_KeyPadEnter] = KEYPAD_ENTER;
         ui.io().ClipboardUserData = &drawn;
         ui.io().SetClipboardTextFn = [](void* user, const char* text) { static_cast<std::string*>(user)->assign(text); };
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     }
-    void TearDown() override {
-        editor.reset();
-        if (!folder.empty()) std::filesystem::remove_all(folder);
-    }
-    void frame() {
-        ImGui::SetCurrentContext(&ui.context());
-        ImGui::NewFrame();
+    void draw() override {
         // The editor's window ends the log and hands its text to the clipboard, which is `drawn` here.
         ImGui::LogToClipboard();
         editor->ui();
         if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogFinish();
-        ImGui::EndFrame();
-    }
-    void click(ImVec2 at) {
-        for (bool down : {false, true, false}) {
-            ui.pointer(at.x, at.y, down);
-            frame();
-        }
     }
     // A double-click opens a field for typing; the pointer then leaves it.
     void type_into(ImVec2 field, const char* text) {
@@ -108,12 +83,7 @@ protected:
         frame();
     }
 
-    std::filesystem::path folder;
-    test::ImGuiHarness ui;
-    std::shared_ptr<harmel_core::Shared> shared;
-    std::shared_ptr<HarmelParams> params;
     std::shared_ptr<RecordingHost> recorder;
-    std::unique_ptr<editor::Editor> editor;
     std::string drawn;
 };
 

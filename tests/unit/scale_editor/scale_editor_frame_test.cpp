@@ -9,8 +9,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/scale_edit_model.hpp"
-#include "harmel_params.hpp"
-#include "imgui_harness.hpp"
+#include "editor_frame_rig.hpp"
 
 namespace {
 
@@ -31,28 +30,14 @@ const ImVec2 AUDITION_ICON{111, 308};
 const ImVec2 REMOVE_LAST_BUTTON{64, 93};
 const ImVec2 ROOT_ROW_INSERT{114, 118};
 
-class ScaleEditorFrames : public ::testing::Test {
+class ScaleEditorFrames : public test::EditorFrameRig {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 (std::string("harmel-scale-editor-") +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = test_folder("harmel-scale-editor-");
         std::filesystem::create_directories(folder);
         shared = harmel_core::Shared::create();
-        params = std::make_shared<HarmelParams>(shared);
         recorder = std::make_shared<QuietHost>();
-        HostRef host(std::make_shared<EditorBridge>(shared, params));
-        host.attach(recorder);
-        editor = std::make_unique<editor::Editor>(shared, host,
-                                                  editor::Editor::Options{folder / "preferences.json", false});
-        editor->setup(ui.context());
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override {
-        editor.reset();
-        std::filesystem::remove_all(folder);
+        open_editor(bridged_host(recorder), folder / "preferences.json");
     }
 
     // Opens the panel as the scale panel's edit icon does.
@@ -60,37 +45,12 @@ protected:
         shared->stop_audition();
         editor->draft = editor::open_scale_edit(scale, slot, append);
     }
-    void frame() {
-        ImGui::SetCurrentContext(&ui.context());
-        ImGui::NewFrame();
-        editor->ui();
-        ImGui::EndFrame();
-    }
+    // Clicks, then moves the pointer off every control.
     void click(ImVec2 at) {
-        ui.pointer(at.x, at.y, false);
-        frame();
-        ui.pointer(at.x, at.y, true);
-        frame();
-        ui.pointer(at.x, at.y, false);
-        frame();
+        EditorFrameRig::click(at);
         ui.pointer(1, 1, false);
     }
-    void press_key(int key, bool ctrl = false, bool shift = false) {
-        ui.io().KeyCtrl = ctrl;
-        ui.io().KeyShift = shift;
-        ui.io().KeysDown[key] = true;
-        frame();
-        ui.io().KeysDown[key] = false;
-        ui.io().KeyCtrl = false;
-        ui.io().KeyShift = false;
-        frame();
-    }
-    std::filesystem::path folder;
-    test::ImGuiHarness ui;
-    std::shared_ptr<harmel_core::Shared> shared;
-    std::shared_ptr<HarmelParams> params;
     std::shared_ptr<QuietHost> recorder;
-    std::unique_ptr<editor::Editor> editor;
 };
 
 TEST_F(ScaleEditorFrames, ApplyWritesTheTargetSlotAndShowsIt) {
