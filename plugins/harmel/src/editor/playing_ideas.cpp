@@ -38,7 +38,9 @@ void Editor::playing_ideas(const std::string& hint) {
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                          ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-        ImGui::PushTextWrapPos(0.0f);
+        // Wrap at the box's own width: with automatic sizing, a wrap at the content edge would let the
+        // first long line widen the box past the window's right edge.
+        ImGui::PushTextWrapPos(IDEAS_WIDTH - style.WindowPadding.x);
         ImGui::TextUnformatted(hint.c_str());
         ImGui::PopTextWrapPos();
         ImGui::End();
