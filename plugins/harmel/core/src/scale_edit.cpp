@@ -232,7 +232,7 @@ std::expected<void, std::string> Draft::equal_divisions(std::size_t count, doubl
 }
 
 DraftState Draft::state() const {
-    return DraftState{name, notes, sources, root_note, reference_note, mapping_reset, name_typed};
+    return DraftState{name, notes, root_note, reference_note, mapping_reset, sources, name_typed};
 }
 
 void Draft::restore_state(const DraftState& snapshot) {

@@ -31,10 +31,10 @@ struct NoteSource {
 struct DraftState {
     std::string name;
     std::vector<double> notes;
-    std::vector<NoteSource> sources;
     std::int32_t root_note = 60;
     std::int32_t reference_note = 69;
     bool mapping_reset = false;
+    std::vector<NoteSource> sources{};
     bool name_typed = false;
 
     bool operator==(const DraftState&) const = default;
