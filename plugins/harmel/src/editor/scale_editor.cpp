@@ -82,8 +82,10 @@ void footer_row(ScaleEdit& edit, EditRequests& requests, const editor_theme::Pal
     if (ImGui::Button("Apply")) requests.apply = true;
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) requests.close = true;
-    item_tooltip(edit.draft.changed() ? "Close without applying \xC2\xB7 asks before discarding changes"
-                                      : "Close without applying");
+    if (ImGui::IsItemHovered()) {
+        item_tooltip(edit.draft.changed() ? "Close without applying \xC2\xB7 asks before discarding changes"
+                                          : "Close without applying");
+    }
     ImGui::SameLine();
     const float y = ImGui::GetCursorPosY();
     ImGui::SetCursorPosY(y + 1.0f);
