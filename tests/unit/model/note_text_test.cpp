@@ -10,13 +10,6 @@
 namespace harmel_core {
 namespace {
 
-Preset named_preset(const std::string& name, const std::string& scl_text) {
-    Preset preset;
-    preset.display_name = name;
-    preset.scl_text = scl_text;
-    return preset;
-}
-
 double ratio_cents(double n, double d) {
     return 1200.0 * std::log(n / d) / 0.6931471805599453;
 }
@@ -115,7 +108,10 @@ TEST(NoteLabels, FollowEachNotesOwnNotation) {
     EXPECT_EQ(cents_label(-0.04), "0.0");
 
     // A validated scale keeps its labels with it, read once.
-    const ValidatedScale scale = *ValidatedScale::create(named_preset("x", "x\n2\n5/4\n2/1\n"));
+    Preset preset;
+    preset.display_name = "x";
+    preset.scl_text = "x\n2\n5/4\n2/1\n";
+    const ValidatedScale scale = *ValidatedScale::create(preset);
     EXPECT_EQ(scale.note_labels(), (std::vector<std::string>{"5/4", "2/1"}));
     EXPECT_EQ(&scale.note_labels(), &ValidatedScale(scale).note_labels());
 }
