@@ -170,7 +170,10 @@ TEST_F(ScaleEditorWindow, JustIntonationWalkKeepsRatiosToStateAndExports) {
 
     press(30, 308); // Apply
     ASSERT_FALSE(editor->draft.has_value());
-    ASSERT_TRUE(shot("ji_walk_5_applied").has_value());
+    // The major third's spoke, hovered: the caption under the diagram names it by its ratio (a screenshot).
+    const std::string window = std::to_string(host->native_window());
+    ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + window + " 150 203"));
+    ASSERT_TRUE(shot("ji_walk_5_applied_hover_5_4").has_value());
 
     // The saved state: the project document the plug-in stores in the host's project.
     const std::string state = shared->snapshot().to_json();
