@@ -66,7 +66,9 @@ set(CPACK_PACKAGE_FILE_NAME Harmel-${HARMEL_PRODUCT_VERSION}-linux-x86_64)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# Which component each generator packs (read by cpack once per generator).
+# The archive packs the `archive` component; PackagingGenerators.cmake, read by cpack once per
+# generator, switches the Debian package to the `deb` one.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Harmel;archive;/")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackagingGenerators.cmake)
 
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Microtonal library, project Set and MTS-ESP tuning source")
@@ -79,10 +81,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velto Audio")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velto.audio/harmel")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Microtonal library, project Set and MTS-ESP tuning source
- Harmel keeps a library of scales, arranges up to 32 of them in a project Set
- and publishes the tuning of the selected slot to other plug-ins as the
- MTS-ESP master. CLAP and VST3 plug-in, a standalone window and harmel-cli.")
+# The control file's long description, under the summary line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Harmel keeps a library of scales, arranges up to 32 of them in a project Set
+and publishes the tuning of the selected slot to other plug-ins as the MTS-ESP master.
+A CLAP and VST3 plug-in, a standalone window and the harmel-cli tool.")
 # The libraries the binaries link, as dpkg-shlibdeps finds them. JACK is loaded at run time by the
 # standalone window for its MIDI port, so it is only recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

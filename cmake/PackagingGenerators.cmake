@@ -1,7 +1,5 @@
-# Read by cpack for each generator it runs: the archive packs the `archive` install component, the
-# Debian package the `deb` one, each as a single package.
+# Read by cpack for each generator it runs: the Debian package installs the `deb` component (the files
+# below /usr) instead of the archive's `archive` component.
 if(CPACK_GENERATOR STREQUAL "DEB")
-  set(CPACK_COMPONENTS_ALL deb)
-else()
-  set(CPACK_COMPONENTS_ALL archive)
+  string(REPLACE ";archive;" ";deb;" CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_INSTALL_CMAKE_PROJECTS}")
 endif()
