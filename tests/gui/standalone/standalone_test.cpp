@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "harmel_test/command_output.hpp"
 #include "jack_server.hpp"
 #include "x11_capture.hpp"
 
@@ -112,15 +113,7 @@ private:
     std::optional<int> exit_status_;
 };
 
-std::string command_output(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
+using harmel_test::command_output;
 
 class StandaloneTest : public ::testing::Test {
 protected:

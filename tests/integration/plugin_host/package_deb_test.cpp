@@ -1,15 +1,16 @@
 // The Debian package, made with cpack from this build (or taken from HARMEL_DEBIAN_PACKAGE): its control
 // fields and file list as dpkg-deb reads them, and its contents unpacked with dpkg -x into a temporary
 // root, where the CLAP copy loads as a host loads it.
+#include "harmel_test/command_output.hpp"
 #include "package_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 using namespace package_test;
+using harmel_test::command_output;
 
 namespace {
 
@@ -18,16 +19,6 @@ std::string debian_version() {
     std::string v = VERSION;
     std::replace(v.begin(), v.end(), '-', '~');
     return v;
-}
-
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-        ::pclose(p);
-    }
-    return out;
 }
 
 inline fs::path deb_root_, deb_, unpacked_root_;
@@ -56,7 +47,7 @@ protected:
         return {};
     }
     static std::string field(const char* name) {
-        std::string value = output_of("dpkg-deb -f '" + deb_.string() + "' " + name);
+        std::string value = command_output("dpkg-deb -f '" + deb_.string() + "' " + name);
         while (!value.empty() && value.back() == '\n') value.pop_back();
         return value;
     }
@@ -95,7 +86,7 @@ TEST_F(DebianPackage, ControlFieldsNameTheVersionAndTheRuntimeDependencies) {
 TEST_F(DebianPackage, HoldsExactlyTheFilesWhereDebianKeepsThem) {
     // As dpkg-deb lists the archive: regular files start with "-".
     std::set<std::string> listed;
-    std::istringstream listing(output_of("dpkg-deb -c '" + deb_.string() + "'"));
+    std::istringstream listing(command_output("dpkg-deb -c '" + deb_.string() + "'"));
     for (std::string line; std::getline(listing, line);) {
         const auto at = line.find(" ./");
         if (!line.empty() && line[0] == '-' && at != std::string::npos) listed.insert(line.substr(at + 3));
