@@ -71,7 +71,8 @@ std::expected<void, std::string> MidiPort::connect(const std::string& destinatio
     const int result = api_->connect(client_, source.c_str(), destination.c_str());
     // EEXIST: already connected, which is what was asked.
     if (result == 0 || result == EEXIST) return {};
-    return std::unexpected("Cannot connect " + source + " to " + destination + ": no such MIDI input port");
+    return std::unexpected("Cannot connect " + source + " to " + destination +
+                           ": no MIDI input port of that name");
 }
 
 std::string MidiPort::status() const {

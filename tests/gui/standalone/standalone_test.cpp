@@ -362,7 +362,7 @@ TEST_F(StandaloneTest, JackPortConnectsAtStart) {
     send_delete_window(window);
     ASSERT_EQ(app.wait_exit(20), 0) << read_file(log);
     EXPECT_EQ(read_file(log),
-              "harmel-standalone: Cannot connect Harmel:tuning out to nobody:midi_in: no such MIDI input port\n");
+              "harmel-standalone: Cannot connect Harmel:tuning out to nobody:midi_in: no MIDI input port of that name\n");
     EXPECT_TRUE(receiver->sources().empty());
 }
 

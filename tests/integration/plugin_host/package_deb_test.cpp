@@ -37,18 +37,21 @@ protected:
         if (const char* ready = std::getenv("HARMEL_DEBIAN_PACKAGE"); ready && *ready) {
             deb_ = ready;
         } else {
-            if (run("cd '" HARMEL_BINARY_DIR "' && '" HARMEL_CPACK "' -G DEB -B '" + (deb_root_ / "out").string() + "'") != 0)
+            if (run("cd '" HARMEL_BINARY_DIR "' && '" HARMEL_CPACK "' -G DEB -B '" +
+                    (deb_root_ / "out").string() + "'") != 0)
                 return "cpack -G DEB failed";
             deb_ = deb_root_ / "out" / ("harmel_" + debian_version() + "_amd64.deb");
         }
         if (!fs::exists(deb_)) return "no package at " + deb_.string();
         unpacked_root_ = deb_root_ / "root";
-        if (run("dpkg -x '" + deb_.string() + "' '" + unpacked_root_.string() + "'") != 0) return "dpkg -x failed";
+        if (run("dpkg -x '" + deb_.string() + "' '" + unpacked_root_.string() + "'") != 0)
+            return "dpkg -x failed";
         return {};
     }
     static std::string field(const char* name) {
         std::string value = command_output("dpkg-deb -f '" + deb_.string() + "' " + name);
-        while (!value.empty() && value.back() == '\n') value.pop_back();
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
         return value;
     }
 };
@@ -73,7 +76,8 @@ TEST_F(DebianPackage, ControlFieldsNameTheVersionAndTheRuntimeDependencies) {
     EXPECT_EQ(field("Architecture"), "amd64");
     EXPECT_EQ(field("Section"), "sound");
     EXPECT_FALSE(field("Maintainer").empty());
-    EXPECT_EQ(field("Description").rfind("Microtonal library, project Set and MTS-ESP tuning source\n", 0), 0u)
+    EXPECT_EQ(field("Description").rfind("Microtonal library, project Set and MTS-ESP tuning source\n", 0),
+              0u)
         << field("Description");
     // What the binaries link, found by dpkg-shlibdeps; JACK is loaded at run time, so only recommended.
     const std::string depends = field("Depends");
@@ -99,7 +103,8 @@ TEST_F(DebianPackage, HoldsExactlyTheFilesWhereDebianKeepsThem) {
     EXPECT_EQ(unpacked, FILES);
 
     const fs::path& r = unpacked_root_;
-    for (const char* binary : {"usr/lib/clap/Harmel.clap", "usr/bin/harmel-standalone", "usr/bin/harmel-cli"}) {
+    for (const char* binary :
+         {"usr/lib/clap/Harmel.clap", "usr/bin/harmel-standalone", "usr/bin/harmel-cli"}) {
         EXPECT_TRUE(executable(r / binary)) << binary;
         for (const std::string& name : elf_sections(r / binary)) {
             EXPECT_NE(name, ".symtab") << binary;
@@ -108,12 +113,16 @@ TEST_F(DebianPackage, HoldsExactlyTheFilesWhereDebianKeepsThem) {
     }
     EXPECT_EQ(read_file(r / "usr/lib/clap/Harmel.clap"),
               read_file(r / "usr/lib/vst3/Harmel.vst3/Contents/x86_64-linux/Harmel.so"));
-    EXPECT_NE(read_file(r / "usr/share/applications/harmel-standalone.desktop").find("\nExec=harmel-standalone\n"),
-              std::string::npos);
+    EXPECT_NE(
+        read_file(r / "usr/share/applications/harmel-standalone.desktop").find("\nExec=harmel-standalone\n"),
+        std::string::npos);
     const std::string copyright = read_file(r / "usr/share/doc/harmel/copyright");
-    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
-    EXPECT_NE(read_file(r / "usr/share/doc/harmel/licenses/UBUNTU-FONT-LICENCE.txt").find("UBUNTU FONT LICENCE"),
-              std::string::npos);
+    EXPECT_EQ(
+        copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+        0u);
+    EXPECT_NE(
+        read_file(r / "usr/share/doc/harmel/licenses/UBUNTU-FONT-LICENCE.txt").find("UBUNTU FONT LICENCE"),
+        std::string::npos);
 }
 
 TEST_F(DebianPackage, UnpackedClapCopyLoadsAndProcesses) {

@@ -185,7 +185,8 @@ TEST_F(MidiPortOnServer, CarriesTheMessagesOfEachCycleToAConnectedInput) {
     ASSERT_TRUE(midi.start(plugin).has_value());
     const auto refused = midi.connect("nobody:midi_in");
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "Cannot connect Harmel:tuning out to nobody:midi_in: no such MIDI input port");
+    EXPECT_EQ(refused.error(),
+              "Cannot connect Harmel:tuning out to nobody:midi_in: no MIDI input port of that name");
     ASSERT_TRUE(midi.connect(jack_test::Receiver::PORT).has_value());
     ASSERT_TRUE(midi.connect(jack_test::Receiver::PORT).has_value()); // again: still connected once
     EXPECT_EQ(midi.status(), "MIDI tuning out: Harmel:tuning out, connected to harmel-test:in");

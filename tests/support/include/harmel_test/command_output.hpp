@@ -10,7 +10,8 @@ inline std::string command_output(const std::string& command) {
     std::string out;
     if (std::FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+            out += buffer;
         ::pclose(p);
     }
     return out;
