@@ -20,6 +20,7 @@
 
 #include "harmel_core/engine.hpp"
 #include "harmel_core/history.hpp"
+#include "harmel_core/midi_tuning_output.hpp"
 #include "harmel_core/mts.hpp"
 #include "harmel_core/parameters.hpp"
 #include "harmel_core/state.hpp"
@@ -129,7 +130,9 @@ public:
 
     // --- Parameter values ---------------------------------------------------------------------------
     // Any thread, including the audio thread: one atomic store, no lock, no allocation.
-    void set_parameter_value(std::size_t index, double value) noexcept { mailbox_.store_latest(index, value); }
+    void set_parameter_value(std::size_t index, double value) noexcept {
+        mailbox_.store_latest(index, value);
+    }
     const ParameterMailbox& mailbox() const { return mailbox_; }
 
     // Editor: a value it wants the host to set (value first, then the mask bit).
@@ -144,8 +147,7 @@ public:
     ValidatedProject prepared_snapshot();
     std::optional<ValidatedScale> scale(std::size_t index);
     // Runs `f(Session&)` under the session lock (the editor's frame view, the set-position label).
-    template <typename F>
-    decltype(auto) with_session(F&& f) {
+    template <typename F> decltype(auto) with_session(F&& f) {
         auto guard = session_mutex_.lock();
         return std::forward<F>(f)(session_);
     }
@@ -193,6 +195,12 @@ public:
     bool reset_available() const noexcept { return reset_available_.load(); }
     void request_reset() noexcept { reset_requested_.store(true); }
 
+    // --- MIDI tuning output -------------------------------------------------------------------------
+    // The runtime thread produces a message after each publication; the audio thread takes it.
+    midi_tuning::Output& midi_output() noexcept { return midi_output_; }
+    // [main, editor] A changed setting, marked as a project edit so the host saves it.
+    void set_midi_output_setting(const midi_tuning::Setting& setting) noexcept;
+
     // --- Error slot ---------------------------------------------------------------------------------
     void set_error(std::string text);
     std::optional<std::string> error() const;
@@ -227,6 +235,8 @@ private:
 
     mutable std::mutex status_mutex_;
     StatusReport status_;
+
+    midi_tuning::Output midi_output_;
 
     std::atomic<bool> auditioning_{false};
     std::atomic<bool> reset_available_{false};
