@@ -52,21 +52,18 @@ std::uint64_t ParameterMailbox::begin_write() noexcept {
 
 ParameterValues ParameterMailbox::take_latest() noexcept {
     ParameterValues taken{};
-    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
-        taken[i] = latest_[i].exchange(NO_VALUE);
+    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) taken[i] = latest_[i].exchange(NO_VALUE);
     return taken;
 }
 
 ParameterValues ParameterMailbox::base() const noexcept {
     ParameterValues values{};
-    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
-        values[i] = base_[i].load();
+    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) values[i] = base_[i].load();
     return values;
 }
 
 void ParameterMailbox::end_write(std::uint64_t started, const ParameterValues& base) noexcept {
-    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i)
-        base_[i].store(base[i]);
+    for (std::size_t i = 0; i < PARAMETER_COUNT; ++i) base_[i].store(base[i]);
     sequence_.store(started + 2);
 }
 
@@ -93,13 +90,10 @@ Shared::Shared() {
     // The default project is a constant that always validates.
     if (!engine) std::terminate();
     session_.engine = std::move(*engine);
-    for (auto& value : edit_values_)
-        value.store(0.0);
+    for (auto& value : edit_values_) value.store(0.0);
 }
 
-std::shared_ptr<Shared> Shared::create() {
-    return std::make_shared<Shared>();
-}
+std::shared_ptr<Shared> Shared::create() { return std::make_shared<Shared>(); }
 
 void Shared::edit_parameter(std::size_t index, double value) noexcept {
     if (index >= PARAMETER_COUNT) return;
@@ -182,11 +176,10 @@ void Shared::publication(double dt, Publication& out) {
     if (auditioning_.load()) {
         std::lock_guard audition(audition_mutex_);
         if (audition_) {
-            const double factor = (engine.parameters.reference / 440.0) *
-                                  std::exp2(static_cast<double>(engine.parameters.transpose) / 12.0);
+            const double factor =
+                (engine.parameters.reference / 440.0) * std::exp2(static_cast<double>(engine.parameters.transpose) / 12.0);
             const auto& frequencies = audition_->prepared().frequencies;
-            for (std::size_t i = 0; i < NOTE_COUNT; ++i)
-                out.frequencies[i] = frequencies[i] * factor;
+            for (std::size_t i = 0; i < NOTE_COUNT; ++i) out.frequencies[i] = frequencies[i] * factor;
             out.name = audition_->preset().display_name;
             out.period_ratio = audition_->prepared().period_ratio;
             out.source_log.reset();
@@ -194,8 +187,7 @@ void Shared::publication(double dt, Publication& out) {
         }
     }
     if (out.source_log != engine.current_log) {
-        for (std::size_t i = 0; i < NOTE_COUNT; ++i)
-            out.frequencies[i] = std::exp2(engine.current_log[i]);
+        for (std::size_t i = 0; i < NOTE_COUNT; ++i) out.frequencies[i] = std::exp2(engine.current_log[i]);
         out.source_log = engine.current_log;
     }
     out.name = engine.name;
@@ -236,8 +228,7 @@ std::expected<std::thread, std::string> Shared::start(std::shared_ptr<Shared> sh
             shared.reset();
         });
     } catch (const std::system_error& error) {
-        return std::unexpected(error.code().message() + " (os error " + std::to_string(error.code().value()) +
-                               ")");
+        return std::unexpected(error.code().message() + " (os error " + std::to_string(error.code().value()) + ")");
     }
 }
 

@@ -130,9 +130,7 @@ public:
 
     // --- Parameter values ---------------------------------------------------------------------------
     // Any thread, including the audio thread: one atomic store, no lock, no allocation.
-    void set_parameter_value(std::size_t index, double value) noexcept {
-        mailbox_.store_latest(index, value);
-    }
+    void set_parameter_value(std::size_t index, double value) noexcept { mailbox_.store_latest(index, value); }
     const ParameterMailbox& mailbox() const { return mailbox_; }
 
     // Editor: a value it wants the host to set (value first, then the mask bit).
@@ -147,7 +145,8 @@ public:
     ValidatedProject prepared_snapshot();
     std::optional<ValidatedScale> scale(std::size_t index);
     // Runs `f(Session&)` under the session lock (the editor's frame view, the set-position label).
-    template <typename F> decltype(auto) with_session(F&& f) {
+    template <typename F>
+    decltype(auto) with_session(F&& f) {
         auto guard = session_mutex_.lock();
         return std::forward<F>(f)(session_);
     }
