@@ -46,4 +46,23 @@ TEST(AudioPath, SetParameterValueNeverAllocates) {
     EXPECT_EQ(allocations.load(), counted + 1);
 }
 
+TEST(AudioPath, TakingMidiTuningMessagesNeverAllocates) {
+    harmel_core::Shared shared;
+    auto& output = shared.midi_output();
+    output.set_setting({harmel_core::midi_tuning::Mode::NoteChanges, {}});
+    harmel_core::midi_tuning::Frequencies hz{};
+    harmel_core::midi_tuning::Messages taken;
+    int emitted = 0;
+    for (int i = 0; i < 50; ++i) {
+        hz.fill(100.0 + i);
+        output.produce(hz, "glide", 1.0); // a second apart: the pacing never holds one back
+        const long before = allocations.load();
+        if (output.take(taken)) ++emitted;
+        output.take(taken);
+        EXPECT_EQ(allocations.load(), before);
+    }
+    EXPECT_EQ(emitted, 50);
+    EXPECT_TRUE(std::atomic<bool>::is_always_lock_free);
+}
+
 } // namespace
