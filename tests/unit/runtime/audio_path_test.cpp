@@ -55,7 +55,9 @@ TEST(AudioPath, TakingMidiTuningMessagesNeverAllocates) {
     int emitted = 0;
     for (int i = 0; i < 50; ++i) {
         hz.fill(100.0 + i);
-        output.produce(hz, "glide", 1.0); // a second apart: the pacing never holds one back
+        // The first call sees the last message taken and starts its pause; a second later the next goes.
+        output.produce(hz, "glide", 1.0);
+        output.produce(hz, "glide", 1.0);
         const long before = allocations.load();
         if (output.take(taken)) ++emitted;
         output.take(taken);
