@@ -19,6 +19,7 @@ shots=(
   listening-guide:guide_listening_guide
   mts-active:guide_mts_active
   connection-details:guide_connection_details
+  midi-output:guide_midi_output
 )
 tests='^(UserGuideShots\.|ScalePanelWindow\.LibraryAreaOpenInSetViewAndLibraryView$|ScaleEditorWindow\.TwelveAndTwentyFiveNotesInBothModes$)'
 

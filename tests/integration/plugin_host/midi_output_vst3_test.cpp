@@ -4,6 +4,7 @@
 #include "midi_output_common.hpp"
 #include "mts_double_control.hpp"
 #include "test_env.hpp"
+#include "vst3_fixture.hpp"
 #include "vst3_host.hpp"
 
 #include <gtest/gtest.h>
@@ -16,27 +17,6 @@ using namespace test_host;
 using namespace midi_output_test;
 
 namespace {
-
-struct Vst3MidiFixture : ::testing::Test {
-    Library library;
-    v3_plugin_factory** factory = nullptr;
-    v3_tuid class_id{};
-    mts_double::Control mts{MTS_DOUBLE_PATH};
-
-    void SetUp() override {
-        mts.reset();
-        ASSERT_TRUE(library.module_entry(nullptr));
-        factory = static_cast<v3_plugin_factory**>(library.get_plugin_factory());
-        ASSERT_NE(factory, nullptr);
-        v3_class_info info{};
-        ASSERT_EQ(v3_cpp_obj(factory)->get_class_info(factory, 0, &info), V3_OK);
-        std::memcpy(class_id, info.class_id, sizeof class_id);
-    }
-    void TearDown() override {
-        if (factory) v3_cpp_obj_unref(factory);
-        EXPECT_TRUE(library.module_exit());
-    }
-};
 
 // Blocks with a note on and off until one carries data events or `ms` pass.
 std::vector<Bytes> data_within(v3_audio_processor** processor, int ms) {
@@ -76,10 +56,11 @@ std::vector<Bytes> data_within(v3_audio_processor** processor, int ms) {
 
 } // namespace
 
-TEST_F(Vst3MidiFixture, SysExDataEventsOnTheEventOutputBus) {
-    void* obj = nullptr;
-    ASSERT_EQ(v3_cpp_obj(factory)->create_instance(factory, class_id, v3_component_iid, &obj), V3_OK);
-    auto** component = static_cast<v3_component**>(obj);
+TEST_F(Vst3Fixture, SysExDataEventsOnTheEventOutputBus) {
+    mts_double::Control mts{MTS_DOUBLE_PATH};
+    mts.reset();
+    auto** component = create<v3_component>(v3_component_iid);
+    ASSERT_NE(component, nullptr);
     v3_audio_processor** processor = nullptr;
     ASSERT_EQ(v3_cpp_obj_query_interface(component, v3_audio_processor_iid, &processor), V3_OK);
     ASSERT_EQ(v3_cpp_obj(component)->set_active(component, true), V3_OK);

@@ -40,7 +40,7 @@ TEST(StatusDisplay, LabelsAndTooltipsForEveryCodeAndClientCount) {
         const editor_model::StatusPair status{c.code, c.clients};
         EXPECT_EQ(editor::status_label(status), c.label) << int(c.code) << "/" << c.clients;
         EXPECT_EQ(editor::status_tooltip(status), c.tooltip) << int(c.code) << "/" << c.clients;
-        EXPECT_EQ(editor::status_clickable(c.code), c.code == 2);
+        EXPECT_TRUE(editor::status_clickable(c.code)); // the connection details hold the tuning outputs
     }
 }
 
