@@ -255,12 +255,14 @@ TEST(Footer, TransposeMovesInWholeSemitones) {
     }
 }
 
-TEST(Footer, OnlyTheBlockedStatusOpensTheConnectionDetails) {
+// Every status opens the connection details: they hold the MIDI tuning output besides the blocked
+// master's recovery.
+TEST(Footer, EveryStatusOpensTheConnectionDetails) {
     for (std::uint8_t code = 0; code <= 4; ++code) {
         FooterRig rig;
         rig.status = {code, 1};
         rig.ui.click(420 - 100, 338, rig.fn());
-        EXPECT_EQ(rig.open_details, code == 2) << int(code);
+        EXPECT_TRUE(rig.open_details) << int(code);
         EXPECT_TRUE(rig.requests.empty());
     }
 }
