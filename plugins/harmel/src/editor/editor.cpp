@@ -8,6 +8,7 @@
 
 #include "editor/connection_details.hpp"
 #include "editor/midi_output_panel.hpp"
+#include "editor/midi_port_status.hpp"
 #include "editor/desktop_open.hpp"
 #include "editor/embedded_font.hpp"
 #include "editor/guide_view.hpp"
@@ -310,6 +311,7 @@ bool Editor::show_connection_details() {
     const auto result = draw_connection_details(static_cast<std::uint8_t>(report.status), shared->reset_available(),
                                                 palette_, fonts_, connection_opened_blocked_,
                                                 [this](float width) { show_midi_output(width); });
+    draw_midi_port_status(host.midi_port_status(), palette_);
     if (result.reset) shared->request_reset();
     return result.close;
 }
@@ -317,7 +319,7 @@ bool Editor::show_connection_details() {
 void Editor::show_midi_output(float width) {
     auto& output = shared->midi_output();
     if (auto report = output.try_last_sent()) midi_last_sent_ = *report;
-    const auto requests = draw_midi_output_panel({output.setting(), midi_last_sent_, midi_port_status}, palette_, width);
+    const auto requests = draw_midi_output_panel({output.setting(), midi_last_sent_}, palette_, width);
     if (requests.setting) shared->set_midi_output_setting(*requests.setting);
     if (requests.send_now) output.request_full_send();
 }

@@ -164,8 +164,6 @@ public:
     std::optional<std::string> library_selection;
     std::optional<std::string> status_message;
     std::optional<std::string> preview_error;
-    // A status line about the MIDI tuning output's own port, given by the host (the standalone).
-    std::string midi_port_status;
     editor_model::ViewTarget view_target = editor_model::FollowActive{};
     std::optional<harmel_core::ValidatedScale> audition;
     std::size_t selected_slot = 0;

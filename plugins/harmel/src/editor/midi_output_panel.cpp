@@ -90,11 +90,6 @@ MidiOutputRequests draw_midi_output_panel(const MidiOutputView& view, const edit
     ImGui::PushTextWrapPos(std::max(ImGui::GetCursorPosX() + 60.0f, right));
     ImGui::TextUnformatted(view.last_sent ? last_sent_text(*view.last_sent).c_str() : "");
     ImGui::PopTextWrapPos();
-    if (!view.port_status.empty()) {
-        ImGui::PushTextWrapPos(right);
-        ImGui::TextUnformatted(view.port_status.c_str());
-        ImGui::PopTextWrapPos();
-    }
     ImGui::PopStyleColor();
     ImGui::PopID();
     return out;

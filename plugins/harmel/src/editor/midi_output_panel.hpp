@@ -15,9 +15,6 @@ inline constexpr const char* MIDI_OUTPUT_TITLE = "MIDI tuning output";
 struct MidiOutputView {
     harmel_core::midi_tuning::Setting setting;
     std::optional<harmel_core::midi_tuning::SentReport> last_sent;
-    // A line about where the messages go besides the plug-in's note output (the standalone's own MIDI
-    // port, given by the host); empty when there is nothing to say.
-    std::string port_status;
 };
 
 struct MidiOutputRequests {
