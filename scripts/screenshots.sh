@@ -19,6 +19,8 @@ shots=(
   listening-guide:guide_listening_guide
   mts-active:guide_mts_active
   connection-details:guide_connection_details
+  midi-output:guide_midi_output
+  midi-port-status:guide_midi_port_connected
 )
 tests='^(UserGuideShots\.|ScalePanelWindow\.LibraryAreaOpenInSetViewAndLibraryView$|ScaleEditorWindow\.TwelveAndTwentyFiveNotesInBothModes$)'
 

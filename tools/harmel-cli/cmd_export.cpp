@@ -1,5 +1,5 @@
-// harmel-cli export: writes a library scale or a project slot as .scl/.kbm or .tun for synthesizers
-// that do not speak MTS-ESP.
+// harmel-cli export: writes a library scale or a project slot as .scl/.kbm, .tun or a MIDI tuning
+// dump (.syx) for synthesizers that do not speak MTS-ESP.
 
 #include "cli_io.hpp"
 #include "cli_library.hpp"
@@ -25,7 +25,7 @@ int print(const nlohmann::ordered_json& value, int status) {
 
 int usage() {
     return print(harmel_cli::error_json("usage: harmel-cli export (--library ID [--folder DIR] | --project FILE "
-                                        "--slot N) PATH.scl|PATH.tun"),
+                                        "--slot N) PATH.scl|PATH.tun|PATH.syx"),
                  2);
 }
 
@@ -61,7 +61,12 @@ std::optional<Request> parse(std::span<const std::string> args) {
     return request;
 }
 
-std::expected<harmel_core::ValidatedScale, std::string> project_slot(const std::string& file, const std::string& slot) {
+struct SlotScale {
+    harmel_core::ValidatedScale scale;
+    harmel::library::PublishedAs published;
+};
+
+std::expected<SlotScale, std::string> project_slot(const std::string& file, const std::string& slot) {
     std::size_t number = 0;
     const auto [end, error] = std::from_chars(slot.data(), slot.data() + slot.size(), number);
     if (error != std::errc{} || end != slot.data() + slot.size() || number < 1 || number > harmel_core::SLOT_COUNT)
@@ -72,7 +77,8 @@ std::expected<harmel_core::ValidatedScale, std::string> project_slot(const std::
     if (!project) return std::unexpected(project.error());
     const auto& scale = project->scales[number - 1];
     if (!scale) return std::unexpected("Slot " + std::to_string(number) + " is empty");
-    return *scale;
+    const auto& parameters = project->project.parameters;
+    return SlotScale{*scale, {parameters.reference, static_cast<int>(parameters.transpose)}};
 }
 
 int run_export(std::span<const std::string> args) {
@@ -80,16 +86,20 @@ int run_export(std::span<const std::string> args) {
     if (!request) return usage();
 
     std::expected<harmel_core::ValidatedScale, std::string> scale = std::unexpected(std::string());
+    harmel::library::PublishedAs published;
     if (request->library_id) {
         auto library = harmel_cli::open_library(request->folder);
         if (!library) return print(harmel_cli::error_json(library.error()), 1);
         scale = library->load_prepared(*request->library_id);
+    } else if (auto slot = project_slot(*request->project, *request->slot)) {
+        scale = slot->scale;
+        published = slot->published;
     } else {
-        scale = project_slot(*request->project, *request->slot);
+        scale = std::unexpected(slot.error());
     }
     if (!scale) return print(harmel_cli::error_json(scale.error()), 1);
 
-    const auto written = harmel::library::export_scale(*scale, *request->path);
+    const auto written = harmel::library::export_scale(*scale, *request->path, published);
     if (!written) return print(harmel_cli::error_json(written.error()), 1);
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["ok"] = true;
@@ -104,6 +114,8 @@ int run_export(std::span<const std::string> args) {
 HARMEL_CLI_COMMAND("export", "export (--library ID [--folder DIR] | --project FILE --slot N) PATH",
                     "Writes a library entry, or slot N (1 to 32) of a project document, to PATH: a PATH ending\n"
                     "in .scl gets the scale there and its keyboard mapping beside it as .kbm; a PATH ending in\n"
-                    ".tun gets all 128 notes as an AnaMark tuning file. Files are replaced atomically.\n"
+                    ".tun gets all 128 notes as an AnaMark tuning file; a PATH ending in .syx gets one MIDI tuning\n"
+                    "bulk dump of the 128 notes as Harmel publishes them (a project slot with the project's\n"
+                    "reference and transpose). Files are replaced atomically.\n"
                     "Prints {\"ok\":true,\"name\":\"...\",\"files\":[...]} or {\"ok\":false,\"error\":\"...\"} (exit 1).",
                     run_export);

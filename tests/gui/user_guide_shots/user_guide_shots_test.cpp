@@ -111,6 +111,27 @@ TEST_F(UserGuideShots, BlockedMasterWithItsDetails) {
               blocked.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300));
 }
 
+// A click on the footer's status opens the panel with the MIDI tuning output; the mode set there is
+// the runtime's, and what the audio thread took is reported.
+TEST_F(UserGuideShots, MidiOutputInTheConnectionDetails) {
+    namespace mt = harmel_core::midi_tuning;
+    control.set_clients(2);
+    ASSERT_EQ(cycle(), harmel_core::mts::MasterStatus::Active);
+    shared->set_midi_output_setting({mt::Mode::NoteChanges, {mt::ALL_DEVICES, 0}});
+    cycle();
+    mt::Messages taken;
+    ASSERT_TRUE(shared->midi_output().take(taken)); // as the host's audio thread would
+    const auto closed = shot("midi_output_closed");
+    ASSERT_TRUE(gui_test::click(host->native_window(), WIDTH - 100, HEIGHT - 12)); // "2 clients"
+    const auto open = shot("midi_output");
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ConnectionDetails);
+    EXPECT_EQ(shared->midi_output().setting().mode, mt::Mode::NoteChanges);
+    EXPECT_EQ(shared->midi_output().last_sent().notes, 128);
+    // The panel covers the middle of the window, which was plain panel before.
+    EXPECT_LT(open.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300),
+              closed.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300));
+}
+
 // The standalone window's host tells the editor about its JACK MIDI port; other hosts say nothing.
 class MidiPortHost final : public velto_plugin::framework::HostContext {
 public:

@@ -52,6 +52,8 @@ struct ClapHost {
 // Events as raw bytes, kept in order.
 struct EventList {
     std::vector<std::vector<unsigned char>> events;
+    // The bytes of each SysEx event pushed out, copied: its buffer lives only until process() returns.
+    std::vector<std::vector<unsigned char>> sysex;
     clap_input_events_t in{};
     clap_output_events_t out{};
 
@@ -64,7 +66,12 @@ struct EventList {
         };
         out.ctx = this;
         out.try_push = [](const clap_output_events_t* l, const clap_event_header_t* e) {
-            static_cast<EventList*>(l->ctx)->add(e);
+            auto* self = static_cast<EventList*>(l->ctx);
+            self->add(e);
+            if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_MIDI_SYSEX) {
+                const auto* m = reinterpret_cast<const clap_event_midi_sysex_t*>(e);
+                self->sysex.emplace_back(m->buffer, m->buffer + m->size);
+            }
             return true;
         };
     }

@@ -1,6 +1,6 @@
 #pragma once
 // One stereo block of 512 frames set up once and processed again and again: the input holds 0.1, the
-// output events are dropped, so a process() call costs the host side no allocation.
+// output events are dropped (SysEx only counted), so a process() call costs the host side no allocation.
 #include <clap/process.h>
 
 #include <vector>
@@ -19,6 +19,7 @@ struct StereoBlock {
         proc.audio_outputs_count = 1;
         proc.in_events = &in.in;
         proc.out_events = &sink;
+        sink.ctx = this;
     }
     // `proc` points into the block itself.
     StereoBlock(const StereoBlock&) = delete;
@@ -30,7 +31,12 @@ struct StereoBlock {
     float* ins[2] = {a.data(), b.data()};
     float* outs[2] = {c.data(), d.data()};
     clap_audio_buffer_t audio_in{ins, nullptr, 2, 0, 0}, audio_out{outs, nullptr, 2, 0, 0};
-    clap_output_events_t sink{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+    // Counts the SysEx events it is given, and drops everything.
+    std::size_t sysex = 0;
+    clap_output_events_t sink{nullptr, [](const clap_output_events_t* list, const clap_event_header_t* e) {
+                                  if (e->type == CLAP_EVENT_MIDI_SYSEX) ++static_cast<StereoBlock*>(list->ctx)->sysex;
+                                  return true;
+                              }};
     clap_process_t proc{};
 };
 

@@ -53,6 +53,8 @@ struct MemoryStream {
 struct EventList {
     const v3_event_list_cpp* vtable;
     std::vector<v3_event> events;
+    // The bytes of each data event, copied when added: they live only until process() returns.
+    std::vector<std::vector<uint8_t>> data;
     static EventList* self(void* p) { return static_cast<EventList*>(p); }
     EventList() {
         static const v3_event_list_cpp v{{HostObject<v3_event_list_cpp>::query, HostObject<v3_event_list_cpp>::ref, HostObject<v3_event_list_cpp>::unref},
@@ -62,7 +64,12 @@ struct EventList {
                                               *e = self(p)->events[static_cast<std::size_t>(i)];
                                               return V3_OK;
                                           },
-                                          [](void* p, v3_event* e) -> v3_result { self(p)->events.push_back(*e); return V3_OK; }}};
+                                          [](void* p, v3_event* e) -> v3_result {
+                                              self(p)->events.push_back(*e);
+                                              if (e->type == V3_EVENT_DATA)
+                                                  self(p)->data.emplace_back(e->data.bytes, e->data.bytes + e->data.size);
+                                              return V3_OK;
+                                          }}};
         vtable = &v;
     }
     v3_event_list** get() { return reinterpret_cast<v3_event_list**>(this); }

@@ -2,6 +2,7 @@
 #include "library.hpp"
 #include "mts_double_control.hpp"
 #include "test_env.hpp"
+#include "vst3_fixture.hpp"
 #include "vst3_host.hpp"
 
 #include <gtest/gtest.h>
@@ -13,35 +14,6 @@
 #include <thread>
 
 using namespace test_host;
-
-namespace {
-
-struct Vst3Fixture : ::testing::Test {
-    Library library;
-    v3_plugin_factory** factory = nullptr;
-    v3_tuid class_id{};
-
-    void SetUp() override {
-        ASSERT_TRUE(library.module_entry(nullptr));
-        factory = static_cast<v3_plugin_factory**>(library.get_plugin_factory());
-        ASSERT_NE(factory, nullptr);
-        v3_class_info info{};
-        ASSERT_EQ(v3_cpp_obj(factory)->get_class_info(factory, 0, &info), V3_OK);
-        std::memcpy(class_id, info.class_id, sizeof class_id);
-    }
-    void TearDown() override {
-        if (factory) v3_cpp_obj_unref(factory);
-        EXPECT_TRUE(library.module_exit());
-    }
-    template <class T>
-    T** create(const v3_tuid iid) {
-        void* obj = nullptr;
-        EXPECT_EQ(v3_cpp_obj(factory)->create_instance(factory, class_id, iid, &obj), V3_OK);
-        return static_cast<T**>(obj);
-    }
-};
-
-} // namespace
 
 TEST_F(Vst3Fixture, FactoryAndClassInfo) {
     v3_factory_info fi{};

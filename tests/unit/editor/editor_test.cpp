@@ -11,6 +11,7 @@
 
 #include "editor/connection_details.hpp"
 #include "editor/editor.hpp"
+#include "editor/midi_output_panel.hpp"
 #include "editor/scale_edit_model.hpp"
 #include "velto_ui/chrome.hpp"
 #include "editor_frame_rig.hpp"
@@ -205,10 +206,10 @@ TEST_F(EditorRig, BlockedStatusOpensTheConnectionDetailsAndCancelClosesThem) {
     EXPECT_EQ(editor->open_modal, editor_model::OpenModal::None);
     frame();
     EXPECT_FALSE(any_popup_open());
-    // A click outside closes it too.
+    // A click outside closes it too (below the panel, which holds the MIDI tuning output as well).
     editor->open_modal = editor_model::OpenModal::ConnectionDetails;
     frame();
-    click(5, 100);
+    click(5, 346);
     EXPECT_EQ(editor->open_modal, editor_model::OpenModal::None);
 
     // Closed from outside its own frame: the toolkit's popup goes too, so the window takes input again.
@@ -221,6 +222,50 @@ TEST_F(EditorRig, BlockedStatusOpensTheConnectionDetailsAndCancelClosesThem) {
     const bool dark = editor->preferences.view.dark;
     click(420 - 24, 20);
     EXPECT_NE(editor->preferences.view.dark, dark);
+}
+
+// Any footer status opens the panel with the MIDI tuning output; a mode picked there reaches the
+// runtime's output and marks the project for the host to save.
+TEST_F(EditorRig, FooterStatusOpensTheMidiTuningOutputAndItsModeIsSet) {
+    namespace mt = harmel_core::midi_tuning;
+    open();
+    frame();
+    ASSERT_NE(editor->frame_data().status.code, 2);
+    click(420 - 100, 338); // the footer's status
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ConnectionDetails);
+    frame();
+    ImGuiWindow* window = ImGui::FindWindowByName(editor::CONNECTION_DETAILS_ID);
+    ASSERT_NE(window, nullptr);
+    shared->take_project_edited();
+    // The mode row: scan right of "Off" until a click picks another mode.
+    for (float y = window->Pos.y + 24; y < window->Pos.y + window->Size.y &&
+                                       shared->midi_output().setting().mode == mt::Mode::Off;
+         y += 3) {
+        for (float x = window->Pos.x + 70; x < window->Pos.x + 260 &&
+                                           shared->midi_output().setting().mode == mt::Mode::Off;
+             x += 12) {
+            click(x, y);
+        }
+    }
+    EXPECT_NE(shared->midi_output().setting().mode, mt::Mode::Off);
+    EXPECT_EQ(shared->midi_output().setting().address.device, mt::ALL_DEVICES);
+    EXPECT_TRUE(shared->take_project_edited());
+    EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ConnectionDetails);
+}
+
+TEST(MidiOutputPanel, LastSentTexts) {
+    using harmel_core::midi_tuning::Mode;
+    struct Case {
+        harmel_core::midi_tuning::SentReport report;
+        const char* text;
+    } const cases[] = {
+        {{}, "Nothing sent yet"},
+        {{Mode::BulkDump, 128, 408, 1, 3, true}, "Last sent: bulk dump, 408 bytes"},
+        {{Mode::NoteChanges, 128, 528, 2, 1, true}, "Last sent: 128 notes in 2 messages, 528 bytes"},
+        {{Mode::NoteChanges, 1, 12, 1, 9, false},
+         "Last sent: 1 note in 1 message, 12 bytes (waiting for the host to process audio)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(editor::last_sent_text(c.report), c.text);
 }
 
 TEST_F(EditorRig, AboutMenuStepAppliesTheScaleAndSavesIt) {

@@ -40,7 +40,7 @@ TEST(StatusDisplay, LabelsAndTooltipsForEveryCodeAndClientCount) {
         const editor_model::StatusPair status{c.code, c.clients};
         EXPECT_EQ(editor::status_label(status), c.label) << int(c.code) << "/" << c.clients;
         EXPECT_EQ(editor::status_tooltip(status), c.tooltip) << int(c.code) << "/" << c.clients;
-        EXPECT_EQ(editor::status_clickable(c.code), c.code == 2);
+        EXPECT_TRUE(editor::status_clickable(c.code)); // the connection details hold the tuning outputs
     }
 }
 
@@ -255,12 +255,14 @@ TEST(Footer, TransposeMovesInWholeSemitones) {
     }
 }
 
-TEST(Footer, OnlyTheBlockedStatusOpensTheConnectionDetails) {
+// Every status opens the connection details: they hold the MIDI tuning output besides the blocked
+// master's recovery.
+TEST(Footer, EveryStatusOpensTheConnectionDetails) {
     for (std::uint8_t code = 0; code <= 4; ++code) {
         FooterRig rig;
         rig.status = {code, 1};
         rig.ui.click(420 - 100, 338, rig.fn());
-        EXPECT_EQ(rig.open_details, code == 2) << int(code);
+        EXPECT_TRUE(rig.open_details) << int(code);
         EXPECT_TRUE(rig.requests.empty());
     }
 }

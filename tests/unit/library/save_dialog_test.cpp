@@ -60,7 +60,8 @@ TEST(SaveDialog, ZenityGetsAnArgumentVectorAndItsAnswerIsThePath) {
                                        "--title=Velto Harmel — Export Scale\n"
                                        "--filename=/home/u/My Scales/Just; rm -rf ~.tun\n"
                                        "--file-filter=AnaMark tuning file | *.tun *.TUN\n"
-                                       "--file-filter=Scala scale with its .kbm mapping | *.scl *.SCL\n");
+                                       "--file-filter=Scala scale with its .kbm mapping | *.scl *.SCL\n"
+                                       "--file-filter=MIDI tuning dump | *.syx *.SYX\n");
     EXPECT_FALSE(fakes.ran("kdialog"));
 }
 
@@ -79,6 +80,9 @@ TEST(SaveDialog, AnswersOfTheDialog) {
         {"an extension of the other format is kept", "printf '/tmp/scale.TUN'", ExportFormat::Scala, "/tmp/scale.TUN",
          std::nullopt},
         {"another extension is not one", "printf '/tmp/scale.txt'", ExportFormat::Tun, "/tmp/scale.txt.tun",
+         std::nullopt},
+        {"a MIDI dump gets .syx", "printf '/tmp/scale'", ExportFormat::MidiDump, "/tmp/scale.syx", std::nullopt},
+        {"a .syx answer in a tun dialog is kept", "printf '/tmp/scale.SYX'", ExportFormat::Tun, "/tmp/scale.SYX",
          std::nullopt},
         {"cancel", "exit 1", ExportFormat::Tun, std::nullopt, std::nullopt},
         {"empty answer", "printf '\\n'", ExportFormat::Tun, std::nullopt, std::nullopt},
@@ -115,7 +119,8 @@ TEST(SaveDialog, KdialogOnlyWhenZenityCannotStart) {
     EXPECT_EQ(*chosen, fs::path("/home/u/out/Just.scl"));
     EXPECT_EQ(fakes.args_of("kdialog"), "--title\nVelto Harmel — Export Scale\n--getsavefilename\n/home/u/Just.scl\n"
                                         "*.scl *.SCL|Scala scale with its .kbm mapping\n"
-                                        "*.tun *.TUN|AnaMark tuning file\n");
+                                        "*.tun *.TUN|AnaMark tuning file\n"
+                                        "*.syx *.SYX|MIDI tuning dump\n");
 
     // A zenity that starts and fails is an answer: kdialog is not tried.
     FakeDialogs failing;

@@ -46,4 +46,25 @@ TEST(AudioPath, SetParameterValueNeverAllocates) {
     EXPECT_EQ(allocations.load(), counted + 1);
 }
 
+TEST(AudioPath, TakingMidiTuningMessagesNeverAllocates) {
+    harmel_core::Shared shared;
+    auto& output = shared.midi_output();
+    output.set_setting({harmel_core::midi_tuning::Mode::NoteChanges, {}});
+    harmel_core::midi_tuning::Frequencies hz{};
+    harmel_core::midi_tuning::Messages taken;
+    int emitted = 0;
+    for (int i = 0; i < 50; ++i) {
+        hz.fill(100.0 + i);
+        // The first call sees the last message taken and starts its pause; a second later the next goes.
+        output.produce(hz, "glide", 1.0);
+        output.produce(hz, "glide", 1.0);
+        const long before = allocations.load();
+        if (output.take(taken)) ++emitted;
+        output.take(taken);
+        EXPECT_EQ(allocations.load(), before);
+    }
+    EXPECT_EQ(emitted, 50);
+    EXPECT_TRUE(std::atomic<bool>::is_always_lock_free);
+}
+
 } // namespace

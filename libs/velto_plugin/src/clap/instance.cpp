@@ -42,6 +42,14 @@ public:
     std::uint32_t count() const override { return static_cast<std::uint32_t>(indices_.size()); }
     std::uint32_t time(std::uint32_t index) const override { return in_->get(in_, indices_[index])->time; }
     void forward(std::uint32_t index) override { out_->try_push(out_, in_->get(in_, indices_[index])); }
+    bool emit_sysex(std::uint32_t time, std::span<const std::uint8_t> bytes) override {
+        clap_event_midi_sysex_t e{};
+        e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
+        e.port_index = 0;
+        e.buffer = bytes.data();
+        e.size = static_cast<uint32_t>(bytes.size());
+        return out_->try_push(out_, &e.header);
+    }
 
 private:
     const clap_input_events_t* in_;
@@ -66,8 +74,11 @@ bool plugin_init(const clap_plugin_t* plugin) {
 }
 // [main]
 void plugin_destroy(const clap_plugin_t* plugin) { delete self(plugin); }
-// [main] Every sample rate and block size is accepted; nothing to prepare.
-bool plugin_activate(const clap_plugin_t*, double, uint32_t, uint32_t) { return true; }
+// [main] Every sample rate and block size is accepted.
+bool plugin_activate(const clap_plugin_t* plugin, double, uint32_t, uint32_t) {
+    self(plugin)->plugin->activate();
+    return true;
+}
 // [main]
 void plugin_deactivate(const clap_plugin_t*) {}
 // [audio]

@@ -46,8 +46,11 @@ v3_result get_bus_info(void*, int32_t media_type, int32_t direction, int32_t ind
 v3_result get_routing_info(void*, v3_routing_info*, v3_routing_info*) { return V3_NOT_IMPLEMENTED; }
 // [main]
 v3_result activate_bus(void*, int32_t, int32_t, int32_t index, v3_bool) { return index == 0 ? V3_OK : V3_INVALID_ARG; }
-// [main] Nothing to prepare or release.
-v3_result set_active(void*, v3_bool) { return V3_OK; }
+// [main]
+v3_result set_active(void* p, v3_bool state) {
+    if (state) self(p)->plugin->activate();
+    return V3_OK;
+}
 // [main] The stream holds exactly the JSON document.
 v3_result component_set_state(void* p, v3_bstream** stream) {
     Component* c = self(p);
@@ -100,6 +103,18 @@ public:
     std::uint32_t time(std::uint32_t i) const override { return static_cast<std::uint32_t>(std::max(0, events_[i].sample_offset)); }
     void forward(std::uint32_t i) override {
         if (out_) v3_cpp_obj(out_)->add_event(out_, &events_[i]);
+    }
+    // A data event of the SysEx kind, F0 to F7 included.
+    bool emit_sysex(std::uint32_t time, std::span<const std::uint8_t> bytes) override {
+        if (!out_) return false;
+        v3_event e{};
+        e.bus_index = 0;
+        e.sample_offset = static_cast<int32_t>(time);
+        e.type = V3_EVENT_DATA;
+        e.data.size = static_cast<uint32_t>(bytes.size());
+        e.data.type = 0; // MIDI SysEx
+        e.data.bytes = bytes.data();
+        return v3_cpp_obj(out_)->add_event(out_, &e) == V3_OK;
     }
 
 private:

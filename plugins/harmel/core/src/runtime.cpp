@@ -199,6 +199,7 @@ mts::MasterStatus Shared::cycle(mts::Master& master, Publication& out, double dt
     const bool reset = reset_requested_.exchange(false);
     const mts::MasterStatus status =
         master.update_requested(out.enabled, out.frequencies, out.name, reset, out.period_ratio);
+    midi_output_.produce(out.frequencies, out.name, dt);
     reset_available_.store(master.reset_available(status));
     const std::uint32_t clients = master.client_count();
     std::lock_guard lock(status_mutex_);
@@ -240,6 +241,12 @@ std::optional<StatusReport> Shared::try_status() const {
     std::unique_lock lock(status_mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return std::nullopt;
     return status_;
+}
+
+void Shared::set_midi_output_setting(const midi_tuning::Setting& setting) noexcept {
+    if (midi_output_.setting() == setting) return;
+    midi_output_.set_setting(setting);
+    project_edited_.store(true);
 }
 
 void Shared::set_error(std::string text) {

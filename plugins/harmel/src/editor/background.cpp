@@ -22,7 +22,7 @@ TaskOutcome run_export(const ExportCommand& command, ChooserControl& chooser) {
     auto chosen = run_save_dialog(command.request, chooser);
     if (!chosen) return TaskError{chosen.error()};
     if (!*chosen) return std::monostate{}; // cancelled: nothing changes
-    auto written = library::export_scale(command.scale, **chosen);
+    auto written = library::export_scale(command.scale, **chosen, command.published);
     if (!written) return TaskError{written.error()};
     return ExportedFiles{std::move(*written)};
 }

@@ -16,6 +16,7 @@
 
 #include "editor/file_chooser.hpp"
 #include "editor/save_dialog.hpp"
+#include "library/export.hpp"
 #include "library/library.hpp"
 
 namespace harmel::editor {
@@ -48,6 +49,7 @@ struct ImportCommand {
 struct ExportCommand {
     harmel_core::ValidatedScale scale;
     SaveDialogRequest request; // where the dialog opens, the suggested name and format
+    library::PublishedAs published; // reference and transpose for a MIDI tuning dump
     bool operator==(const ExportCommand& other) const {
         return scale.same_handle(other.scale) && request.folder == other.request.folder &&
                request.file_stem == other.request.file_stem && request.format == other.request.format;

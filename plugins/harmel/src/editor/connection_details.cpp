@@ -31,7 +31,8 @@ ConnectionBody connection_body(std::uint8_t code, bool reset_available) {
 
 ConnectionDetailsResult draw_connection_details(std::uint8_t code, bool reset_available,
                                                 const editor_theme::Palette& palette,
-                                                const velto_ui::typography::Fonts& /*fonts*/) {
+                                                const velto_ui::typography::Fonts& /*fonts*/, bool opened_blocked,
+                                                const std::function<void(float width)>& more) {
     ConnectionDetailsResult result;
     constexpr float WIDTH = 400.0f;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -39,7 +40,7 @@ ConnectionDetailsResult draw_connection_details(std::uint8_t code, bool reset_av
     // Title row: strong text on the left, the close icon on the right.
     // Strong text: body size in the full text colour (the body below uses the same size).
     ImGui::PushStyleColor(ImGuiCol_Text, palette.text);
-    ImGui::TextUnformatted(CONNECTION_TITLE);
+    ImGui::TextUnformatted(opened_blocked ? CONNECTION_TITLE : OUTPUT_TITLE);
     ImGui::PopStyleColor();
     const ImVec2 after_title = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + WIDTH - 23.0f, origin.y));
@@ -51,11 +52,12 @@ ConnectionDetailsResult draw_connection_details(std::uint8_t code, bool reset_av
     ImGui::SetCursorScreenPos(ImVec2(origin.x, std::max(after_title.y, origin.y + 23.0f + ImGui::GetStyle().ItemSpacing.y)));
 
     ImGui::Dummy(ImVec2(WIDTH, 0.0f));
-    const ConnectionBody body = connection_body(code, reset_available);
+    const ConnectionBody body = opened_blocked ? connection_body(code, reset_available) : ConnectionBody{};
     ImGui::PushTextWrapPos(origin.x - ImGui::GetWindowPos().x + WIDTH);
     for (const char* text : body.texts) ImGui::TextUnformatted(text);
     ImGui::PopTextWrapPos();
 
+    if (more) more(WIDTH);
     ImGui::Spacing();
     if (body.offer_reset) {
         if (ImGui::Button("Reset and reconnect")) {

@@ -2,6 +2,7 @@
 // The MTS-ESP connection details modal: explains a blocked connection and offers the reset.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "editor_theme.hpp"
@@ -11,6 +12,8 @@ namespace harmel::editor {
 
 inline constexpr const char* CONNECTION_DETAILS_ID = "mts-connection-details";
 inline constexpr const char* CONNECTION_TITLE = "Harmel is not sending tuning.";
+// The title when the panel was opened from a status that was not blocked.
+inline constexpr const char* OUTPUT_TITLE = "Tuning output";
 
 struct ConnectionBody {
     std::vector<const char*> texts;
@@ -25,9 +28,13 @@ struct ConnectionDetailsResult {
     bool reset = false; // "Reset and reconnect" was clicked (the modal closes too)
 };
 
-// Draws the body inside the open modal (400 points wide).
+// Draws the body inside the open modal (400 points wide). `opened_blocked`: the panel was opened from
+// the blocked status (otherwise it is about the tuning outputs and says nothing of a blocked master);
+// `more` draws further sections above the buttons.
 ConnectionDetailsResult draw_connection_details(std::uint8_t code, bool reset_available,
                                                 const editor_theme::Palette& palette,
-                                                const velto_ui::typography::Fonts& fonts);
+                                                const velto_ui::typography::Fonts& fonts,
+                                                bool opened_blocked = true,
+                                                const std::function<void(float width)>& more = {});
 
 } // namespace harmel::editor

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "editor/connection_details.hpp"
+#include "editor/midi_output_panel.hpp"
 #include "editor/midi_port_status.hpp"
 #include "editor/desktop_open.hpp"
 #include "editor/embedded_font.hpp"
@@ -308,10 +309,19 @@ bool Editor::show_connection_details() {
     // This read waits: the runtime thread holds the status lock only to store two values.
     const harmel_core::StatusReport report = shared->status();
     const auto result = draw_connection_details(static_cast<std::uint8_t>(report.status), shared->reset_available(),
-                                                palette_, fonts_);
+                                                palette_, fonts_, connection_opened_blocked_,
+                                                [this](float width) { show_midi_output(width); });
     draw_midi_port_status(host.midi_port_status(), palette_);
     if (result.reset) shared->request_reset();
     return result.close;
+}
+
+void Editor::show_midi_output(float width) {
+    auto& output = shared->midi_output();
+    if (auto report = output.try_last_sent()) midi_last_sent_ = *report;
+    const auto requests = draw_midi_output_panel({output.setting(), midi_last_sent_}, palette_, width);
+    if (requests.setting) shared->set_midi_output_setting(*requests.setting);
+    if (requests.send_now) output.request_full_send();
 }
 
 int Editor::draw_history_controls(const editor_theme::Palette& palette, const std::optional<std::string>& undo_label,
@@ -330,7 +340,10 @@ void Editor::apply_footer(const FooterRequests& requests) {
         shared->edit_parameter(request.index, request.value);
         if (!host.empty()) host.request_callback();
     }
-    if (requests.open_connection_details) open_modal = editor_model::OpenModal::ConnectionDetails;
+    if (requests.open_connection_details) {
+        open_modal = editor_model::OpenModal::ConnectionDetails;
+        connection_opened_blocked_ = frame_.status.code == 2;
+    }
 }
 
 void Editor::set_history_action(int action) {

@@ -90,6 +90,8 @@ public:
     void set_history_action(int action);
     // Draws the body of the connection details modal; true when it should close.
     bool show_connection_details();
+    // The MIDI tuning output's section of the connection details (midi_output_panel.cpp draws it).
+    void show_midi_output(float width);
     // Undo and redo buttons: 0 undo clicked, 1 redo clicked, 2 otherwise.
     static int draw_history_controls(const editor_theme::Palette& palette, const std::optional<std::string>& undo_label,
                                      const std::optional<std::string>& redo_label, bool enabled);
@@ -212,6 +214,8 @@ private:
     KeyCapture key_capture_ = KeyCapture::None;
     float initial_zoom_ = 1.0f;
     const char* shown_modal_ = nullptr; // id of the modal open in the toolkit
+    bool connection_opened_blocked_ = true; // the connection details were opened from the blocked status
+    std::optional<harmel_core::midi_tuning::SentReport> midi_last_sent_; // kept while the report is busy
     // The library list and what it was filtered from: a search over thousands of entries costs more
     // than a whole frame, so idle frames reuse it.
     struct LibraryRows {

@@ -8,37 +8,56 @@ namespace harmel::editor {
 
 namespace {
 
+struct FormatInfo {
+    ExportFormat format;
+    const char* extension;
+    const char* filter;
+};
+constexpr FormatInfo FORMATS[] = {
+    {ExportFormat::Scala, ".scl", "Scala scale with its .kbm mapping"},
+    {ExportFormat::Tun, ".tun", "AnaMark tuning file"},
+    {ExportFormat::MidiDump, ".syx", "MIDI tuning dump"},
+};
+
 bool has_export_extension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     for (char& c : ext) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
-    return ext == ".scl" || ext == ".tun";
+    for (const FormatInfo& f : FORMATS)
+        if (ext == f.extension) return true;
+    return false;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return text;
 }
 
 } // namespace
 
 std::expected<std::optional<std::filesystem::path>, std::string>
 run_save_dialog(const SaveDialogRequest& request, ChooserControl& control) {
-    const bool tun = request.format == ExportFormat::Tun;
-    const std::string extension = tun ? ".tun" : ".scl";
-    const std::string suggested = (request.folder / (request.file_stem + extension)).string();
-    const std::string scala_filter = "Scala scale with its .kbm mapping";
-    const std::string tun_filter = "AnaMark tuning file";
-
     // The format the user asked for is listed first, so it is the one the dialog starts with.
-    std::vector<std::string> zenity_filters = {"--file-filter=" + scala_filter + " | *.scl *.SCL",
-                                               "--file-filter=" + tun_filter + " | *.tun *.TUN"};
-    if (tun) std::swap(zenity_filters[0], zenity_filters[1]);
+    std::vector<FormatInfo> formats;
+    for (const FormatInfo& f : FORMATS)
+        if (f.format == request.format) formats.insert(formats.begin(), f);
+        else formats.push_back(f);
+    const std::string extension = formats.front().extension;
+    const std::string suggested = (request.folder / (request.file_stem + extension)).string();
+
     std::vector<std::string> zenity = {"--file-selection", "--save", "--confirm-overwrite",
                                        "--title=Velto Harmel — Export Scale", "--filename=" + suggested};
-    zenity.insert(zenity.end(), zenity_filters.begin(), zenity_filters.end());
+    std::string kde_filters;
+    for (const FormatInfo& f : formats) {
+        const std::string patterns = std::string("*") + f.extension + " *" + upper(f.extension);
+        zenity.push_back("--file-filter=" + std::string(f.filter) + " | " + patterns);
+        kde_filters += (kde_filters.empty() ? "" : "\n") + patterns + "|" + f.filter;
+    }
     std::optional<ChildExit> run = run_child("zenity", zenity, control);
     if (!run) {
-        const std::string scala_kde = "*.scl *.SCL|" + scala_filter, tun_kde = "*.tun *.TUN|" + tun_filter;
-        run = run_child("kdialog",
-                        {"--title", "Velto Harmel — Export Scale", "--getsavefilename", suggested,
-                         tun ? tun_kde + "\n" + scala_kde : scala_kde + "\n" + tun_kde},
+        run = run_child("kdialog", {"--title", "Velto Harmel — Export Scale", "--getsavefilename", suggested, kde_filters},
                         control);
     }
     // Ended by the editor closing: nobody waits for an answer.

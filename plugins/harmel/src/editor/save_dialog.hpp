@@ -16,7 +16,7 @@ inline constexpr const char* SAVE_DIALOG_UNAVAILABLE =
     "File dialog unavailable. Install zenity or kdialog, or use harmel-cli export.";
 inline constexpr const char* SAVE_DIALOG_FAILED = "File dialog failed. Try again, or use harmel-cli export.";
 
-enum class ExportFormat { Scala, Tun };
+enum class ExportFormat { Scala, Tun, MidiDump };
 
 struct SaveDialogRequest {
     std::filesystem::path folder; // where the dialog opens
@@ -24,7 +24,7 @@ struct SaveDialogRequest {
     ExportFormat format = ExportFormat::Tun;
 };
 
-// The path chosen, ending in .scl or .tun (the request's extension is added when the user typed none),
+// The path chosen, ending in .scl, .tun or .syx (the request's extension is added when the user typed none),
 // nothing when the user cancelled (or the control ended the dialog), or an error text.
 std::expected<std::optional<std::filesystem::path>, std::string> run_save_dialog(const SaveDialogRequest& request,
                                                                                  ChooserControl& control);

@@ -26,7 +26,8 @@ std::optional<ExportCommand> export_command(const ShownScale& shown, ExportForma
     // A retained tuning without its preset, an empty slot or a preview still loading: no scale to write.
     if (!shown.scale) return std::nullopt;
     return ExportCommand{*shown.scale,
-                         {folder, export_file_stem(shown.scale->preset().display_name), format}};
+                         {folder, export_file_stem(shown.scale->preset().display_name), format},
+                         {}};
 }
 
 void draw_export_control(Editor& editor, const PanelStyle& style, const ShownScale& shown, float size,
@@ -47,10 +48,13 @@ void draw_export_control(Editor& editor, const PanelStyle& style, const ShownSca
     std::optional<ExportFormat> chosen;
     if (ImGui::MenuItem("Export as .scl + .kbm\xE2\x80\xA6")) chosen = ExportFormat::Scala;
     if (ImGui::MenuItem("Export as .tun\xE2\x80\xA6")) chosen = ExportFormat::Tun;
+    if (ImGui::MenuItem("Export as MIDI tuning dump (.syx)\xE2\x80\xA6")) chosen = ExportFormat::MidiDump;
     ImGui::EndPopup();
     if (!chosen) return;
     // The scale on show when the menu item was chosen, taken again: the view may have changed meanwhile.
     if (auto command = export_command(shown_scale(editor), *chosen, export_folder())) {
+        const auto& parameters = editor.frame_data().parameters;
+        command->published = {parameters.reference_hz, static_cast<int>(parameters.transpose)};
         editor.enqueue(std::move(*command));
     } else {
         editor.status_message = "No scale on show to export";

@@ -21,7 +21,8 @@ std::string status_label(editor_model::StatusPair status);
 const char* status_description(std::uint8_t code);
 std::string status_tooltip(editor_model::StatusPair status);
 ImU32 status_colour(std::uint8_t code, const editor_theme::Palette& palette);
-// Only the blocked status reacts to clicks (it opens the connection details).
-inline bool status_clickable(std::uint8_t code) { return code == 2; }
+// Every status opens the connection details, where the tuning outputs are set; the blocked one also
+// explains itself there.
+inline bool status_clickable(std::uint8_t /*code*/) { return true; }
 
 } // namespace harmel::editor

@@ -95,7 +95,10 @@ std::array<double, harmel_core::PARAMETER_COUNT> HarmelParams::values() const {
 }
 
 std::map<std::string, std::string> HarmelParams::serialize_fields() const {
-    return {{PROJECT_FIELD, shared->snapshot().to_json()}};
+    std::map<std::string, std::string> fields{{PROJECT_FIELD, shared->snapshot().to_json()}};
+    if (const auto midi = shared->midi_output().setting(); !(midi == harmel_core::midi_tuning::Setting{}))
+        fields.emplace(MIDI_OUTPUT_FIELD, harmel_core::midi_tuning::setting_to_json(midi));
+    return fields;
 }
 
 void HarmelParams::deserialize_fields(const std::map<std::string, std::string>& fields) {
@@ -111,7 +114,15 @@ void HarmelParams::deserialize_fields(const std::map<std::string, std::string>& 
     }
     // The host's parameters win over the ones stored inside the project document.
     validated->set_parameters(harmel_core::Parameters::from_values(values()));
-    if (auto restored = shared->restore_prepared(*validated); !restored) shared->set_error(restored.error());
+    if (auto restored = shared->restore_prepared(*validated); !restored) {
+        shared->set_error(restored.error());
+        return;
+    }
+    // A state without the MIDI output's field is one saved with the output off.
+    harmel_core::midi_tuning::Setting midi;
+    if (const auto field = fields.find(MIDI_OUTPUT_FIELD); field != fields.end())
+        midi = harmel_core::midi_tuning::setting_from_json(field->second).value_or(midi);
+    shared->midi_output().set_setting(midi);
 }
 
 } // namespace harmel

@@ -37,9 +37,11 @@ public:
     // The five plain values in index order, as they are now.
     std::array<double, harmel_core::PARAMETER_COUNT> values() const;
 
-    // [main] { "harmel-project-v1": the JSON of the runtime's snapshot }.
+    // [main] { "harmel-project-v1": the JSON of the runtime's snapshot }, and the MIDI tuning output's
+    // setting when it is not the default.
     std::map<std::string, std::string> serialize_fields() const;
-    // [main] Restores the project with the parameters as they are now; an error goes to the error slot.
+    // [main] Restores the project with the parameters as they are now, then the MIDI tuning output's
+    // setting (off when absent); an error goes to the error slot.
     void deserialize_fields(const std::map<std::string, std::string>& fields);
 
 private:

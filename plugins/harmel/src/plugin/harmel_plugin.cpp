@@ -53,7 +53,11 @@ std::expected<void, std::string> HarmelPlugin::validate_state(const StateDocumen
     return validate_state_document(document);
 }
 
+void HarmelPlugin::activate() { shared_->midi_output().request_full_send(); }
+
 void HarmelPlugin::process(velto_plugin::framework::EventIo& events) {
+    if (shared_->midi_output().take(outgoing_))
+        for (std::size_t i = 0; i < outgoing_.count; ++i) events.emit_sysex(0, outgoing_.message(i));
     const std::uint32_t n = events.count();
     for (std::uint32_t i = 0; i < n; ++i) events.forward(i);
 }

@@ -35,6 +35,9 @@ public:
     void deserialize_fields(const std::map<std::string, std::string>& fields) override {
         params_->deserialize_fields(fields);
     }
+    // [main] The MIDI tuning output sends the whole table again.
+    void activate() override;
+    // [audio] The waiting MIDI tuning messages first, then every incoming event in order.
     void process(velto_plugin::framework::EventIo& events) override;
     bool has_editor() const override;
     std::unique_ptr<velto_plugin::framework::Editor>
@@ -46,6 +49,8 @@ private:
     std::shared_ptr<HarmelParams> params_;
     velto_plugin::EditorState editor_state_;
     std::optional<std::thread> thread_;
+    // The audio thread's copy of the messages it emits; valid until process() returns.
+    harmel_core::midi_tuning::Messages outgoing_;
 };
 
 // The plug-in's identity and factory hook for the wrapper.

@@ -1,5 +1,6 @@
 #include "state_validation.hpp"
 
+#include "harmel_core/midi_tuning_output.hpp"
 #include "harmel_core/state.hpp"
 
 #include <cmath>
@@ -12,6 +13,9 @@ std::expected<void, std::string> validate_state_document(const velto_plugin::fra
     const auto project = document.fields.find(PROJECT_FIELD);
     if (project == document.fields.end()) return std::unexpected(std::string("Missing Harmel project"));
     if (auto decoded = harmel_core::Project::decode(project->second); !decoded) return std::unexpected(decoded.error());
+    if (const auto midi = document.fields.find(MIDI_OUTPUT_FIELD); midi != document.fields.end())
+        if (auto setting = harmel_core::midi_tuning::setting_from_json(midi->second); !setting)
+            return std::unexpected(setting.error());
 
     struct Rule {
         const char* id;

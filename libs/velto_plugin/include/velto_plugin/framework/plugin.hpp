@@ -23,6 +23,9 @@ public:
     virtual std::uint32_t time(std::uint32_t index) const = 0;
     // Emits the input event unchanged to the block's output.
     virtual void forward(std::uint32_t index) = 0;
+    // Emits one complete SysEx message (F0 … F7) on the note output at `time`. The bytes must stay
+    // valid until process() returns. Returns false when the host did not take it.
+    virtual bool emit_sysex(std::uint32_t time, std::span<const std::uint8_t> bytes) = 0;
 };
 
 class Plugin {
@@ -36,6 +39,8 @@ public:
     virtual std::expected<void, std::string> validate_state(const StateDocument& document) = 0;
     // [main] After the parameters were set from the document.
     virtual void deserialize_fields(const std::map<std::string, std::string>& fields) = 0;
+    // [main] The host activated the plug-in; process() calls may follow.
+    virtual void activate() {}
     // [audio] One block: must not lock or allocate.
     virtual void process(EventIo& events) = 0;
     // [main] Whether create_editor can give a window.

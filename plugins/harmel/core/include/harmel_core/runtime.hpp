@@ -20,6 +20,7 @@
 
 #include "harmel_core/engine.hpp"
 #include "harmel_core/history.hpp"
+#include "harmel_core/midi_tuning_output.hpp"
 #include "harmel_core/mts.hpp"
 #include "harmel_core/parameters.hpp"
 #include "harmel_core/state.hpp"
@@ -193,6 +194,12 @@ public:
     bool reset_available() const noexcept { return reset_available_.load(); }
     void request_reset() noexcept { reset_requested_.store(true); }
 
+    // --- MIDI tuning output -------------------------------------------------------------------------
+    // The runtime thread produces a message after each publication; the audio thread takes it.
+    midi_tuning::Output& midi_output() noexcept { return midi_output_; }
+    // [main, editor] A changed setting, marked as a project edit so the host saves it.
+    void set_midi_output_setting(const midi_tuning::Setting& setting) noexcept;
+
     // --- Error slot ---------------------------------------------------------------------------------
     void set_error(std::string text);
     std::optional<std::string> error() const;
@@ -227,6 +234,8 @@ private:
 
     mutable std::mutex status_mutex_;
     StatusReport status_;
+
+    midi_tuning::Output midi_output_;
 
     std::atomic<bool> auditioning_{false};
     std::atomic<bool> reset_available_{false};
