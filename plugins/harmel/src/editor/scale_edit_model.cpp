@@ -127,6 +127,7 @@ void replace_with_equal_division(ScaleEdit& edit) {
 
 void use_default_mapping(ScaleEdit& edit) {
     edit.draft.mapping_reset = true;
+    edit.draft.keys.clear();
     edit.draft.root_note = 60;
     edit.draft.reference_note = 69;
 }

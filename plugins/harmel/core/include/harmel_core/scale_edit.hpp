@@ -24,6 +24,7 @@ struct DraftState {
     std::int32_t root_note = 60;
     std::int32_t reference_note = 69;
     bool mapping_reset = false;
+    std::vector<std::int32_t> keys;
 
     bool operator==(const DraftState&) const = default;
 };
@@ -37,6 +38,9 @@ struct Draft {
     std::int32_t root_note = 60;
     std::int32_t reference_note = 69;
     bool mapping_reset = false;
+    // The mapping's keys for one repetition (the degree each plays, -1 for an unmapped key); empty for a
+    // linear mapping, where every key plays the next degree. Starts as `base_prepared.keys`.
+    std::vector<std::int32_t> keys;
     // The last state validated and its result, so that asking again without a change costs nothing.
     std::optional<std::pair<DraftState, std::expected<ValidatedScale, std::string>>> validation_cache;
 
@@ -46,6 +50,13 @@ struct Draft {
     std::expected<void, std::string> add_note();
     std::expected<void, std::string> remove_note(std::size_t index);
     std::expected<void, std::string> equal_divisions(std::size_t count, double period_cents);
+
+    // Keys in one repetition of the mapping: the mapping's keys, or one per note for a linear mapping.
+    std::size_t period_keys() const;
+    bool key_mapped(std::size_t key) const;
+    // Leaves key `key` (0 = the root key) unmapped, or maps it again: to the degree it had in the base
+    // mapping, else to the degree of its own position. A linear mapping becomes one key per note first.
+    std::expected<void, std::string> set_key_mapped(std::size_t key, bool mapped);
 
     DraftState state() const;
     void restore_state(const DraftState& snapshot);
