@@ -79,8 +79,7 @@ public:
     }
 
 private:
-    template <typename Fn>
-    void bind(Fn& slot, const char* name) {
+    template <typename Fn> void bind(Fn& slot, const char* name) {
         slot = reinterpret_cast<Fn>(dlsym(handle_, name));
         if (slot == nullptr) throw std::runtime_error(std::string("libMTS lacks ") + name);
     }
@@ -105,7 +104,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 
 std::array<bool, 128> unmapped_of(const harmel_core::ValidatedScale& scale) {
     std::array<bool, 128> out{};
-    for (std::size_t i = 0; i < 128; ++i) out[i] = !scale.prepared().mapped[i];
+    for (std::size_t i = 0; i < 128; ++i)
+        out[i] = !scale.prepared().mapped[i];
     return out;
 }
 
@@ -151,8 +151,10 @@ TEST_F(RealMts, ClientsReadTheFrequenciesAndLeaveUnmappedKeysSilentThroughAMorph
     } stopper{*shared, *thread};
 
     // The default tuning: every key sounds, A 69 at 440 Hz.
-    ASSERT_TRUE(eventually([&] { return client.has_master() && std::abs(client.frequency(69) - 440.0) < 1e-9; }))
-        << "status " << static_cast<int>(shared->status().status) << ", A 69 at " << client.frequency(69);
+    ASSERT_TRUE(eventually([&] {
+        return client.has_master() && std::abs(client.frequency(69) - 440.0) < 1e-9;
+    })) << "status "
+        << static_cast<int>(shared->status().status) << ", A 69 at " << client.frequency(69);
     EXPECT_EQ(shared->status().status, harmel_core::mts::MasterStatus::Active);
     EXPECT_EQ(client.filtered(), (std::array<bool, 128>{}));
 

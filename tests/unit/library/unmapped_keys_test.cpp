@@ -21,7 +21,8 @@ namespace {
 
 const std::string SLENDRO = "! slendro.scl\nSlendro\n5\n240.0\n480.0\n720.0\n960.0\n2/1\n";
 // The five notes on the black keys above middle C; the white keys are unmapped.
-const std::string BLACK_KEYS = "! slendro.kbm\n12\n0\n127\n60\n61\n440.0\n5\nx\n0\nx\n1\nx\nx\n2\nx\n3\nx\n4\nx\n";
+const std::string BLACK_KEYS =
+    "! slendro.kbm\n12\n0\n127\n60\n61\n440.0\n5\nx\n0\nx\n1\nx\nx\n2\nx\n3\nx\n4\nx\n";
 
 } // namespace
 
@@ -60,7 +61,8 @@ TEST(UnmappedKeys, ListedImportedExportedAndStoredWithTheirXKeys) {
     // A project keeps the mapping text and prepares the same unmapped keys again.
     auto project = harmel_core::Project::default_project();
     ASSERT_TRUE(project.assign_prepared(0, *scale));
-    const auto restored = harmel_core::ValidatedProject::create(*harmel_core::Project::from_json(project.to_json()));
+    const auto restored =
+        harmel_core::ValidatedProject::create(*harmel_core::Project::from_json(project.to_json()));
     ASSERT_TRUE(restored) << restored.error();
     EXPECT_EQ(restored->project.slots[0]->kbm_text, BLACK_KEYS);
     EXPECT_EQ(restored->scales[0]->prepared().mapped, scale->prepared().mapped);
