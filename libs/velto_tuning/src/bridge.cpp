@@ -36,8 +36,10 @@ struct MappingOutputs {
 void fill_unmapped(double* frequencies, const bool* mapped) {
     constexpr int count = static_cast<int>(velto_tuning::NOTE_COUNT);
     int lowest = 0;
-    while (!mapped[lowest]) ++lowest;
-    for (int m = 0; m < lowest; ++m) frequencies[m] = frequencies[lowest];
+    while (!mapped[lowest])
+        ++lowest;
+    for (int m = 0; m < lowest; ++m)
+        frequencies[m] = frequencies[lowest];
     for (int m = lowest + 1; m < count; ++m) {
         if (!mapped[m]) frequencies[m] = frequencies[m - 1];
     }
@@ -103,7 +105,8 @@ void prepare_or_throw(const char* scale_text, const char* mapping_text, double* 
     *reference_note = tuned_mapping.reference_note;
     *root_note = tuned_mapping.zero_note;
     *reference_frequency = tuned_mapping.reference_frequency;
-    for (std::size_t i = 0; i < tuned_mapping.keys.size(); ++i) out.keys[i] = tuned_mapping.keys[i];
+    for (std::size_t i = 0; i < tuned_mapping.keys.size(); ++i)
+        out.keys[i] = tuned_mapping.keys[i];
     *out.key_count = static_cast<std::int32_t>(tuned_mapping.keys.size());
     *out.first_note = tuned_mapping.first_midi_note;
     *out.last_note = tuned_mapping.last_midi_note;

@@ -5,9 +5,9 @@
 // call in order, keeps what was published, and lets a test set what the library reports. Tests select it
 // with HARMEL_MTS_LIBRARY=<path of the .so>; CMake passes the paths as MTS_DOUBLE_PATH (everything),
 // MTS_DOUBLE_MINIMAL_PATH (no optional function: no MTS_HasIPC, MTS_Reinitialize, MTS_SetPeriodRatio,
-// MTS_FilterNote, MTS_SetMapSize, MTS_SetMapStartKey, MTS_SetRefKey), MTS_DOUBLE_INCOMPLETE_PATH (no MTS_GetNumClients, a
-// required function) and MTS_DOUBLE_MASTER_PATH (a helper program that registers as master from another
-// process).
+// MTS_FilterNote, MTS_SetMapSize, MTS_SetMapStartKey, MTS_SetRefKey), MTS_DOUBLE_INCOMPLETE_PATH (no
+// MTS_GetNumClients, a required function) and MTS_DOUBLE_MASTER_PATH (a helper program that registers as
+// master from another process).
 //
 // Master presence ("is a master registered?") lives in POSIX shared memory when the environment variable
 // MTS_DOUBLE_SHM names a segment (for example "/harmel-mtsd-<pid>"): then every process using the double

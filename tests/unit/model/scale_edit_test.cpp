@@ -4,8 +4,8 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "harmel_core/scale_edit.hpp"
 #include "harmel_test/comma_locale.hpp"
@@ -286,7 +286,8 @@ TEST(Draft, KeysMarkedUnmappedAndMappedAgain) {
         if (!scale) throw std::runtime_error(scale.error());
         return Draft::from_validated(*scale);
     };
-    const std::string black_keys = "! black\n12\n0\n127\n60\n61\n440.0\n12\nx\n1\nx\n3\nx\nx\n6\nx\n8\nx\n10\nx\n";
+    const std::string black_keys =
+        "! black\n12\n0\n127\n60\n61\n440.0\n12\nx\n1\nx\n3\nx\nx\n6\nx\n8\nx\n10\nx\n";
     struct Step {
         std::size_t key;
         bool mapped;
@@ -299,22 +300,33 @@ TEST(Draft, KeysMarkedUnmappedAndMappedAgain) {
         std::vector<int> unmapped;      // unmapped notes from 60 to 71
     };
     const Case cases[] = {
-        {"no mapping: key 1 unmapped", std::nullopt, {{1, false}},
-         "12\n0\n127\n60\n69\n440.0\n0\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", {61}},
+        {"no mapping: key 1 unmapped",
+         std::nullopt,
+         {{1, false}},
+         "12\n0\n127\n60\n69\n440.0\n0\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+         {61}},
         {"no mapping: unmapped and mapped again", std::nullopt, {{1, false}, {1, true}}, std::nullopt, {}},
-        {"linear text keeps its range and comments", "! lin\n0\n36\n96\n60\n69\n440.0\n0\n",
+        {"linear text keeps its range and comments",
+         "! lin\n0\n36\n96\n60\n69\n440.0\n0\n",
          {{4, false}, {6, false}},
-         "! lin\n12\n36\n96\n60\n69\n440.0\n0\n0\n1\n2\n3\nx\n5\nx\n7\n8\n9\n10\n11\n", {64, 66}},
-        {"black keys: an x key mapped, a key unmapped", black_keys, {{0, true}, {3, false}},
+         "! lin\n12\n36\n96\n60\n69\n440.0\n0\n0\n1\n2\n3\nx\n5\nx\n7\n8\n9\n10\n11\n",
+         {64, 66}},
+        {"black keys: an x key mapped, a key unmapped",
+         black_keys,
+         {{0, true}, {3, false}},
          "! black\n12\n0\n127\n60\n61\n440.0\n12\n0\n1\nx\nx\nx\nx\n6\nx\n8\nx\n10\nx\n",
          {62, 63, 64, 65, 67, 69, 71}},
-        {"black keys: back to the base text", black_keys, {{3, false}, {3, true}}, black_keys,
+        {"black keys: back to the base text",
+         black_keys,
+         {{3, false}, {3, true}},
+         black_keys,
          {60, 62, 64, 65, 67, 69, 71}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Draft d = draft_of(c.base_kbm);
-        for (const Step& step : c.steps) ASSERT_TRUE(d.set_key_mapped(step.key, step.mapped));
+        for (const Step& step : c.steps)
+            ASSERT_TRUE(d.set_key_mapped(step.key, step.mapped));
         EXPECT_EQ(d.build_preset().kbm_text, c.kbm);
         auto scale = d.validated();
         ASSERT_TRUE(scale) << scale.error();
@@ -323,7 +335,8 @@ TEST(Draft, KeysMarkedUnmappedAndMappedAgain) {
             if (!scale->prepared().mapped[static_cast<std::size_t>(m)]) unmapped.push_back(m);
         EXPECT_EQ(unmapped, c.unmapped);
         for (std::size_t key = 0; key < d.period_keys(); ++key)
-            EXPECT_EQ(d.key_mapped(key), !scale->prepared().keys.empty() ? scale->prepared().keys[key] >= 0 : true);
+            EXPECT_EQ(d.key_mapped(key),
+                      !scale->prepared().keys.empty() ? scale->prepared().keys[key] >= 0 : true);
     }
 
     // A draft that only toggled a key off and on again is the base scale itself.

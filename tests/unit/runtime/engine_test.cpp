@@ -119,7 +119,8 @@ TEST(Engine, MorphIsLinearAndEndsExactlyOnTarget) {
 // Which notes are unmapped while the engine changes between tunings that leave different keys unmapped.
 TEST(Engine, NotesUnmappedAtEitherEndStayUnmappedThroughTheMorph) {
     // 12-key mapping without key 9 above the root (notes 9, 21, ... 117), and a range that stops at 126.
-    const auto no_a = runtime_test::mapped_edo(12, "No A", "12\n0\n127\n60\n60\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n");
+    const auto no_a = runtime_test::mapped_edo(
+        12, "No A", "12\n0\n127\n60\n60\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n");
     const auto short_top = runtime_test::mapped_edo(12, "Short", "0\n0\n126\n60\n69\n440\n0\n");
     const auto unmapped_of = [](const harmel_core::NoteMask& mask) {
         std::vector<std::size_t> out;

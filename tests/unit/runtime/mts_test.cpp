@@ -267,7 +267,8 @@ TEST_F(MasterTest, NoteFilterFollowsTheUnmappedNotes) {
     using harmel_core::mts::NoteMask;
     const auto filtered_of = [](NoteMask mapped) {
         std::array<bool, 128> out{};
-        for (std::size_t i = 0; i < 128; ++i) out[i] = !mapped[i];
+        for (std::size_t i = 0; i < 128; ++i)
+            out[i] = !mapped[i];
         return out;
     };
     NoteMask black_keys = ALL_MAPPED;

@@ -239,8 +239,8 @@ TEST(Bridge, NeverThrowsAndCutsTheMessage) {
     EXPECT_STREQ(small, "Invalid");
     char buffer[256];
     EXPECT_EQ(velto_prepare_tuning("Desc\n1\n2/1\n", nullptr, frequencies, &period, &count, &note, &root,
-                                   &reference, buffer, sizeof buffer, degrees, mapped, keys, &key_count, &first,
-                                   &last),
+                                   &reference, buffer, sizeof buffer, degrees, mapped, keys, &key_count,
+                                   &first, &last),
               1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(degrees[0], 1200.0);
@@ -270,26 +270,43 @@ TEST(Prepare, UnmappedKeysAndPartialRanges) {
     };
     std::vector<int> above_126 = {127};
     std::vector<int> key_9;
-    for (int m = 9; m < 128; m += 12) key_9.push_back(m);
+    for (int m = 9; m < 128; m += 12)
+        key_9.push_back(m);
     std::vector<int> outside_36_96;
-    for (int m = 0; m < 36; ++m) outside_36_96.push_back(m);
-    for (int m = 97; m < 128; ++m) outside_36_96.push_back(m);
+    for (int m = 0; m < 36; ++m)
+        outside_36_96.push_back(m);
+    for (int m = 97; m < 128; ++m)
+        outside_36_96.push_back(m);
     std::vector<int> white_of_black;
     for (int m = 0; m < 128; ++m) {
         const int key = m % 12;
         if (key != 1 && key != 3 && key != 6 && key != 8 && key != 10) white_of_black.push_back(m);
     }
     const Case cases[] = {
-        {"linear, notes 0 to 126", TWELVE_EDO, mapping_text(0, 0, 126, 60, 69, "440", 0), above_126,
-         {{126, edo(126)}, {127, edo(126)}, {69, 440.0}}, {}, {0, 126}},
-        {"x key 9 from the root", TWELVE_EDO,
-         mapping_text(12, 0, 127, 60, 60, "440", 12, "0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n"), key_9,
+        {"linear, notes 0 to 126",
+         TWELVE_EDO,
+         mapping_text(0, 0, 126, 60, 69, "440", 0),
+         above_126,
+         {{126, edo(126)}, {127, edo(126)}, {69, 440.0}},
+         {},
+         {0, 126}},
+        {"x key 9 from the root",
+         TWELVE_EDO,
+         mapping_text(12, 0, 127, 60, 60, "440", 12, "0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n"),
+         key_9,
          {{60, 440.0}, {68, edo_ref60(68)}, {69, edo_ref60(68)}, {70, edo_ref60(70)}, {9, edo_ref60(8)}},
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 10, 11}, {0, 127}},
-        {"range 36 to 96", TWELVE_EDO, mapping_text(0, 36, 96, 60, 69, "440", 0), outside_36_96,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 10, 11},
+         {0, 127}},
+        {"range 36 to 96",
+         TWELVE_EDO,
+         mapping_text(0, 36, 96, 60, 69, "440", 0),
+         outside_36_96,
          {{0, edo(36)}, {35, edo(36)}, {36, edo(36)}, {96, edo(96)}, {127, edo(96)}},
-         {}, {36, 96}},
-        {"five notes on the black keys", five, mapping_text(12, 0, 127, 60, 61, "440", 5, black_keys),
+         {},
+         {36, 96}},
+        {"five notes on the black keys",
+         five,
+         mapping_text(12, 0, 127, 60, 61, "440", 5, black_keys),
          white_of_black,
          {{61, 440.0},
           {63, 440.0 * std::exp2(240.0 / 1200.0)},
@@ -300,7 +317,8 @@ TEST(Prepare, UnmappedKeysAndPartialRanges) {
           {73, 880.0},
           {49, 220.0},
           {0, 440.0 / 32.0}}, // note 0 takes note 1's pitch: no mapped note lies below it
-         {-1, 0, -1, 1, -1, -1, 2, -1, 3, -1, 4, -1}, {0, 127}},
+         {-1, 0, -1, 1, -1, -1, 2, -1, 3, -1, 4, -1},
+         {0, 127}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +331,8 @@ TEST(Prepare, UnmappedKeysAndPartialRanges) {
         }
         EXPECT_EQ(unmapped, c.unmapped);
         for (const auto& [note, hz] : c.notes)
-            EXPECT_NEAR(prepared->frequencies[static_cast<std::size_t>(note)], hz, 1e-9 * hz) << "note " << note;
+            EXPECT_NEAR(prepared->frequencies[static_cast<std::size_t>(note)], hz, 1e-9 * hz)
+                << "note " << note;
         EXPECT_EQ(prepared->keys, c.keys);
         EXPECT_EQ(prepared->first_note, c.range.first);
         EXPECT_EQ(prepared->last_note, c.range.second);

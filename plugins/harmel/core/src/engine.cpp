@@ -97,7 +97,8 @@ void Engine::update(const Parameters& next, const Project& project, bool force) 
         current_log = target_log;
         mapped = target_mapped;
     } else {
-        for (std::size_t i = 0; i < NOTE_COUNT; ++i) mapped[i] = mapped[i] && target_mapped[i];
+        for (std::size_t i = 0; i < NOTE_COUNT; ++i)
+            mapped[i] = mapped[i] && target_mapped[i];
     }
 }
 

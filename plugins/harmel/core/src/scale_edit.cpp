@@ -85,7 +85,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-std::string key_line(std::int32_t degree) { return degree < 0 ? std::string("x") : std::to_string(degree); }
+std::string key_line(std::int32_t degree) {
+    return degree < 0 ? std::string("x") : std::to_string(degree);
+}
 
 // The base mapping with the root and reference keys replaced, and with `keys` in place of its key lines
 // when given (a linear base, which has none, gets them after its seven header values).
@@ -94,7 +96,8 @@ std::string rewrite_mapping(std::string_view base, std::int32_t root_note, std::
     std::string out;
     std::size_t data_line = 0;
     const auto append_keys_from = [&](std::size_t first) {
-        for (std::size_t k = first; keys != nullptr && k < keys->size(); ++k) out += key_line((*keys)[k]) + "\n";
+        for (std::size_t k = first; keys != nullptr && k < keys->size(); ++k)
+            out += key_line((*keys)[k]) + "\n";
     };
     for (std::string_view line : split_lines(base)) {
         const std::string_view trimmed = trim(line);
@@ -104,16 +107,20 @@ std::string rewrite_mapping(std::string_view base, std::int32_t root_note, std::
             continue;
         }
         const std::size_t key = data_line - 7; // meaningful from data line 7 on
-        if (data_line == 0 && keys != nullptr) out += std::to_string(keys->size());
-        else if (data_line == 3) out += std::to_string(root_note);
-        else if (data_line == 4) out += std::to_string(reference_note);
+        if (data_line == 0 && keys != nullptr)
+            out += std::to_string(keys->size());
+        else if (data_line == 3)
+            out += std::to_string(root_note);
+        else if (data_line == 4)
+            out += std::to_string(reference_note);
         else if (data_line >= 7 && key < base_keys && keys != nullptr) {
             if (key >= keys->size()) {
                 ++data_line;
                 continue;
             }
             out += key_line((*keys)[key]);
-        } else out += line;
+        } else
+            out += line;
         out += '\n';
         if (data_line == 6 + base_keys) append_keys_from(base_keys);
         ++data_line;
@@ -123,7 +130,8 @@ std::string rewrite_mapping(std::string_view base, std::int32_t root_note, std::
 
 std::vector<std::int32_t> identity_keys(std::size_t count) {
     std::vector<std::int32_t> keys(count);
-    for (std::size_t k = 0; k < count; ++k) keys[k] = static_cast<std::int32_t>(k);
+    for (std::size_t k = 0; k < count; ++k)
+        keys[k] = static_cast<std::int32_t>(k);
     return keys;
 }
 
@@ -177,9 +185,13 @@ std::expected<void, std::string> Draft::equal_divisions(std::size_t count, doubl
     return {};
 }
 
-std::size_t Draft::period_keys() const { return keys.empty() ? notes.size() : keys.size(); }
+std::size_t Draft::period_keys() const {
+    return keys.empty() ? notes.size() : keys.size();
+}
 
-bool Draft::key_mapped(std::size_t key) const { return keys.empty() || (key < keys.size() && keys[key] >= 0); }
+bool Draft::key_mapped(std::size_t key) const {
+    return keys.empty() || (key < keys.size() && keys[key] >= 0);
+}
 
 std::expected<void, std::string> Draft::set_key_mapped(std::size_t key, bool mapped) {
     if (key >= period_keys()) return std::unexpected("Invalid key.");
@@ -190,13 +202,16 @@ std::expected<void, std::string> Draft::set_key_mapped(std::size_t key, bool map
         keys[key] = -1;
         return {};
     }
-    keys[key] = base_keys_apply && base_prepared.keys[key] >= 0 ? base_prepared.keys[key] : static_cast<std::int32_t>(key);
+    keys[key] = base_keys_apply && base_prepared.keys[key] >= 0 ? base_prepared.keys[key]
+                                                                : static_cast<std::int32_t>(key);
     // Every key mapped in order again: that is the linear mapping the draft started from.
     if ((mapping_reset || base_prepared.keys.empty()) && keys == identity_keys(keys.size())) keys.clear();
     return {};
 }
 
-DraftState Draft::state() const { return DraftState{name, notes, root_note, reference_note, mapping_reset, keys}; }
+DraftState Draft::state() const {
+    return DraftState{name, notes, root_note, reference_note, mapping_reset, keys};
+}
 
 void Draft::restore_state(const DraftState& snapshot) {
     name = snapshot.name;
@@ -238,13 +253,14 @@ Preset Draft::build_preset() const {
             // One repetition of keys over all 128 notes, reference at 440 Hz, no formal period degree.
             std::string kbm = std::to_string(keys.size()) + "\n0\n127\n" + std::to_string(root_note) + "\n" +
                               std::to_string(reference_note) + "\n440.0\n0\n";
-            for (const std::int32_t degree : keys) kbm += key_line(degree) + "\n";
+            for (const std::int32_t degree : keys)
+                kbm += key_line(degree) + "\n";
             preset.kbm_text = std::move(kbm);
         }
     } else {
         const bool same_keys = keys == base_prepared.keys;
-        preset.kbm_text = rewrite_mapping(*base_preset.kbm_text, root_note, reference_note, same_keys ? nullptr : &keys,
-                                          base_prepared.keys.size());
+        preset.kbm_text = rewrite_mapping(*base_preset.kbm_text, root_note, reference_note,
+                                          same_keys ? nullptr : &keys, base_prepared.keys.size());
     }
     return preset;
 }
@@ -254,7 +270,8 @@ std::expected<ValidatedScale, std::string> Draft::validated() {
     if (validation_cache) {
         const DraftState& last = validation_cache->first;
         if (last.name == name && last.notes == notes && last.root_note == root_note &&
-            last.reference_note == reference_note && last.mapping_reset == mapping_reset && last.keys == keys) {
+            last.reference_note == reference_note && last.mapping_reset == mapping_reset &&
+            last.keys == keys) {
             return validation_cache->second;
         }
     }

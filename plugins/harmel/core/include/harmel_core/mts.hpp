@@ -119,8 +119,9 @@ public:
 
     // One runtime cycle: registers, publishes on change, deregisters when disabled. `mapped` is the note
     // filter: the library filters every note that is false (when it offers MTS_FilterNote).
-    MasterStatus update_requested(bool enabled, std::span<const double, NOTE_COUNT> frequencies, std::string_view name,
-                                  bool reinitialise, double period, const NoteMask& mapped = ALL_MAPPED);
+    MasterStatus update_requested(bool enabled, std::span<const double, NOTE_COUNT> frequencies,
+                                  std::string_view name, bool reinitialise, double period,
+                                  const NoteMask& mapped = ALL_MAPPED);
 
     // Whether the editor may offer a reset after a cycle that gave `last`.
     bool reset_available(MasterStatus last) const;
