@@ -98,11 +98,14 @@ std::expected<Prepared, std::string> prepare(std::string_view scl_text,
         Prepared prepared;
         std::vector<double> degrees(MAX_DEGREES, 0.0);
         std::string error(ERROR_BUFFER_SIZE, '\0');
+        std::vector<std::int32_t> keys(MAX_DEGREES, 0);
         std::int32_t degree_count = 0;
+        std::int32_t key_count = 0;
         const int ok = velto_prepare_tuning(
             scale.c_str(), mapping ? mapping->c_str() : nullptr, prepared.frequencies.data(),
             &prepared.period_ratio, &degree_count, &prepared.reference_note, &prepared.root_note,
-            &prepared.reference_frequency, error.data(), error.size(), degrees.data());
+            &prepared.reference_frequency, error.data(), error.size(), degrees.data(), prepared.mapped.data(),
+            keys.data(), &key_count, &prepared.first_note, &prepared.last_note);
         if (ok != 1) {
             const auto end = error.find('\0');
             if (end != std::string::npos) error.resize(end);
@@ -113,6 +116,8 @@ std::expected<Prepared, std::string> prepare(std::string_view scl_text,
         degrees.resize(count);
         prepared.degrees = std::move(degrees);
         prepared.degree_count = count;
+        keys.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max(key_count, 0)), MAX_DEGREES));
+        prepared.keys = std::move(keys);
         return prepared;
     } catch (const std::exception& error) {
         // Only allocation can fail here (the bridge catches everything else).

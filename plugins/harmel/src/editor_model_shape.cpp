@@ -43,6 +43,14 @@ ScaleShape ScaleShape::from_prepared(const harmel_core::Prepared& prepared) {
         if (f >= 1.0) f = 0.0; // a tiny negative fraction rounds up to exactly 1 when wrapped
         shape.positions.push_back(f);
     }
+    if (!prepared.keys.empty() && n > 0) {
+        shape.played.assign(shape.positions.size(), false);
+        for (const std::int32_t key : prepared.keys) {
+            if (key < 0) continue;
+            const std::size_t degree = static_cast<std::size_t>(key) % n;
+            if (degree < shape.played.size()) shape.played[degree] = true;
+        }
+    }
     shape.equal = shape.positions.size() == n;
     for (std::size_t i = 0; shape.equal && i < shape.positions.size(); ++i) {
         if (std::abs(shape.positions[i] - static_cast<double>(i) / static_cast<double>(n)) >= 1e-6)
@@ -83,7 +91,8 @@ std::string ScaleShape::summary() const {
     }
     const std::string s = compact_number(4, period_ratio);
     const auto back = editor::parse_number(s);
-    if (!back || !(std::abs(*back - period_ratio) <= std::abs(period_ratio) * 1e-10)) text += "\xE2\x89\x88"; // ≈
+    if (!back || !(std::abs(*back - period_ratio) <= std::abs(period_ratio) * 1e-10))
+        text += "\xE2\x89\x88"; // ≈
     text += s;
     text += ":1 period";
     return text;
@@ -124,11 +133,35 @@ std::string mapping_summary(const harmel_core::Preset& preset, const harmel_core
     std::string first;
     if (preset.kbm_text.has_value()) {
         first = "Custom keyboard mapping";
+        const auto mapped = std::ranges::count_if(prepared.keys, [](std::int32_t key) { return key >= 0; });
+        if (static_cast<std::size_t>(mapped) < prepared.keys.size()) {
+            first += MIDDLE_DOT + std::to_string(mapped) + " of " + std::to_string(prepared.keys.size()) +
+                     " keys mapped";
+        }
+        if (prepared.first_note > 0 || prepared.last_note < 127) {
+            first += MIDDLE_DOT + std::string("MIDI ") + std::to_string(prepared.first_note) +
+                     "\xE2\x80\x93" + std::to_string(prepared.last_note);
+        }
     } else {
         first = is_octave(prepared.period_ratio) ? "Octave" : "Repeat";
         first += ": +" + std::to_string(prepared.degree_count) + " keys";
     }
     return first + MIDDLE_DOT + "root MIDI " + std::to_string(prepared.root_note);
+}
+
+std::string keyboard_position(const harmel_core::Prepared& prepared, double reference_hz, double transpose) {
+    const double factor = reference_hz / 440.0 * std::exp2(transpose / 12.0);
+    const int root = prepared.root_note;
+    std::string text = "Root key " + std::to_string(root);
+    const auto index = static_cast<std::size_t>(std::clamp(root, 0, 127));
+    if (prepared.mapped[index]) {
+        text += " sounds at " + editor::format_number(prepared.frequencies[index] * factor, 2) + " Hz";
+    } else {
+        text += " is unmapped";
+    }
+    // The reference key sounds at 440 Hz before the reference and transpose, wherever it lies.
+    return text + "; reference key " + std::to_string(prepared.reference_note) + " at " +
+           editor::format_number(440.0 * factor, 2) + " Hz.";
 }
 
 std::string playing_idea(const std::optional<std::string>& factory_hint, const harmel_core::Preset& preset,

@@ -20,6 +20,8 @@ struct ScaleShape {
     // How each degree is written ("5/4", "386.3"), degree 1 first; empty when unknown. A view into the
     // scale the shape was derived from, which outlives the frame.
     std::span<const std::string> labels;
+    // Per note: some key of the mapping plays it. Empty: every note is played.
+    std::vector<bool> played;
 
     static ScaleShape from_prepared(const harmel_core::Prepared& prepared);
     // The same, with each note's own notation.
@@ -31,14 +33,24 @@ struct ScaleShape {
     std::string summary() const;
     // "Period 2:1 · 1200 cents".
     std::string period_detail() const;
+    // Whether note `index` is drawn: a note that no key plays is left out of the diagram.
+    bool is_played(std::size_t index) const {
+        return played.empty() || (index < played.size() && played[index]);
+    }
 };
 
 // `value` with `precision` decimals and no trailing zeros; scientific ("2.5000e-5") for tiny, huge or
 // non-finite values.
 std::string compact_number(int precision, double value);
 
-// "Octave: +12 keys · root MIDI 60", or "Custom keyboard mapping · root MIDI 60" with a mapping text.
+// "Octave: +12 keys · root MIDI 60", or "Custom keyboard mapping · root MIDI 60" with a mapping text;
+// a mapping that leaves keys unmapped adds how many of one repetition's keys it maps ("5 of 12 keys
+// mapped"), and one that covers part of the keyboard its range ("MIDI 36–96").
 std::string mapping_summary(const harmel_core::Preset& preset, const harmel_core::Prepared& prepared);
+
+// Where the keyboard sits under the current reference and transpose: "Root key 60 sounds at 261.63 Hz;
+// reference key 69 at 440.00 Hz." (an unmapped root key says so).
+std::string keyboard_position(const harmel_core::Prepared& prepared, double reference_hz, double transpose);
 
 inline constexpr std::string_view BUILTIN_PLAYING_IDEA =
     "Seven notes per octave: a heptatonic scale. Count seven consecutive MIDI keys, including black and "

@@ -228,6 +228,17 @@ TEST_F(ScaleEditorWindow, DiscardQuestionAtTwiceTheSize) {
     ASSERT_TRUE(editor->draft.has_value());
 }
 
+TEST_F(ScaleEditorWindow, KeyStripWithAnUnmappedKey) {
+    for (bool dark : {true, false}) {
+        editor->preferences.view.dark = dark;
+        editor->draft = editor::open_scale_edit(harmel_core::default_scale(), 0, false);
+        editor::toggle_key(*editor->draft, 3);
+        const auto image = shot(dark ? "scale_editor_unmapped_key_dark" : "scale_editor_unmapped_key_light");
+        ASSERT_TRUE(image.has_value());
+        EXPECT_FALSE(editor->draft->message.has_value());
+    }
+}
+
 TEST_F(ScaleEditorWindow, LightThemeWithAnEditedDraft) {
     editor->preferences.view.dark = false;
     editor->draft = editor::open_scale_edit(harmel_core::default_scale(), 0, false);

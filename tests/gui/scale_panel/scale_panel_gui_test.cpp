@@ -72,6 +72,23 @@ TEST_F(ScalePanelWindow, TwelveEqualInBothThemes) {
     }
 }
 
+TEST_F(ScalePanelWindow, WhiteKeyMappingDrawsOnlyThePlayedDegrees) {
+    // Twelve equal notes with the black keys unmapped: five of the twelve spokes are left out.
+    show(test::edo(12), true);
+    const std::size_t all = around_circle(shot("12edo_all_keys"), DARK_SELECTION);
+    harmel_core::Preset preset = test::edo(12).preset();
+    preset.display_name = "12 EDO on the white keys";
+    preset.kbm_text = "12\n0\n127\n60\n69\n440.0\n12\n0\nx\n2\nx\n4\n5\nx\n7\nx\n9\nx\n11\n";
+    const auto white = harmel_core::ValidatedScale::create(preset);
+    ASSERT_TRUE(white) << white.error();
+    show(*white, true);
+    const std::size_t played = around_circle(shot("12edo_white_keys_dark"), DARK_SELECTION);
+    EXPECT_GT(played, all / 3);
+    EXPECT_LT(played, all * 3 / 4);
+    show(*white, false);
+    shot("12edo_white_keys_light");
+}
+
 TEST_F(ScalePanelWindow, ThirteenEqualStepsOfTheTritaveAndFourThousandNotes) {
     show(test::ed3(13), true);
     shot("13ed3_dark");

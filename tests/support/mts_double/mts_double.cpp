@@ -34,6 +34,7 @@ struct State {
     std::mutex mutex;
     std::vector<std::string> calls;
     std::array<double, 128> frequencies{};
+    std::array<bool, 128> filtered{}; // notes filtered on every channel
     bool published = false;
     std::string name;
     double period = std::numeric_limits<double>::quiet_NaN();
@@ -161,8 +162,20 @@ MTSD_EXPORT void MTS_SetPeriodRatio(double ratio) {
 MTSD_EXPORT void MTS_ClearNoteFilter() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
+    s.filtered.fill(false);
     log(s, "MTS_ClearNoteFilter()");
 }
+
+#ifndef MTS_DOUBLE_NO_OPTIONAL
+MTSD_EXPORT void MTS_FilterNote(bool filter, char note, signed char channel) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    const int key = static_cast<unsigned char>(note);
+    if (channel == -1 && key < 128) s.filtered[static_cast<std::size_t>(key)] = filter;
+    log(s, std::string("MTS_FilterNote(") + (filter ? "1" : "0") + "," + std::to_string(key) + "," +
+               std::to_string(int{channel}) + ")");
+}
+#endif
 
 MTSD_EXPORT void MTS_SetMultiChannel(bool set, char channel) {
     auto& s = state();
@@ -206,6 +219,7 @@ MTSD_EXPORT void mtsdouble_reset(void) {
     std::lock_guard lock(s.mutex);
     s.calls.clear();
     s.frequencies.fill(0.0);
+    s.filtered.fill(false);
     s.published = false;
     s.name.clear();
     s.period = std::numeric_limits<double>::quiet_NaN();
@@ -251,6 +265,12 @@ MTSD_EXPORT int mtsdouble_frequencies(double* out128) {
     std::lock_guard lock(s.mutex);
     std::copy(s.frequencies.begin(), s.frequencies.end(), out128);
     return s.published ? 1 : 0;
+}
+
+MTSD_EXPORT void mtsdouble_filtered(bool* out128) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    std::copy(s.filtered.begin(), s.filtered.end(), out128);
 }
 
 MTSD_EXPORT std::size_t mtsdouble_scale_name(char* buffer, std::size_t size) {

@@ -1,13 +1,13 @@
 #pragma once
 // Control side of the MTS-ESP library double (libmts_double.so and its variants).
 //
-// The double exports the fourteen MTS_* master functions that the plug-in loads with dlopen, records every
+// The double exports the fifteen MTS_* master functions that the plug-in loads with dlopen, records every
 // call in order, keeps what was published, and lets a test set what the library reports. Tests select it
 // with HARMEL_MTS_LIBRARY=<path of the .so>; CMake passes the paths as MTS_DOUBLE_PATH (everything),
 // MTS_DOUBLE_MINIMAL_PATH (no optional function: no MTS_HasIPC, MTS_Reinitialize, MTS_SetPeriodRatio,
-// MTS_SetMapSize, MTS_SetMapStartKey, MTS_SetRefKey), MTS_DOUBLE_INCOMPLETE_PATH (no MTS_GetNumClients, a
-// required function) and MTS_DOUBLE_MASTER_PATH (a helper program that registers as master from another
-// process).
+// MTS_FilterNote, MTS_SetMapSize, MTS_SetMapStartKey, MTS_SetRefKey), MTS_DOUBLE_INCOMPLETE_PATH (no
+// MTS_GetNumClients, a required function) and MTS_DOUBLE_MASTER_PATH (a helper program that registers as
+// master from another process).
 //
 // Master presence ("is a master registered?") lives in POSIX shared memory when the environment variable
 // MTS_DOUBLE_SHM names a segment (for example "/harmel-mtsd-<pid>"): then every process using the double
@@ -18,6 +18,7 @@
 //   MTS_RegisterMaster(null)        MTS_DeregisterMaster()     MTS_HasMaster()       MTS_HasIPC()
 //   MTS_Reinitialize()              MTS_SetNoteTunings(<f0>,<f69>,<f127>)        (%.17g each)
 //   MTS_SetScaleName(<text>)        MTS_SetPeriodRatio(<%.17g>)  MTS_ClearNoteFilter()
+//   MTS_FilterNote(<0|1>,<note>,<channel>)
 //   MTS_SetMultiChannel(<0|1>,<channel>)  MTS_SetMapSize(<n>)  MTS_SetMapStartKey(<n>)  MTS_SetRefKey(<n>)
 //   MTS_GetNumClients()
 //
@@ -40,6 +41,8 @@ std::size_t mtsdouble_call_at(std::size_t index, char* buffer, std::size_t size)
 std::size_t mtsdouble_count(const char* function);
 // Copies the last 128 published frequencies; returns 0 when none was ever published.
 int mtsdouble_frequencies(double* out128);
+// Copies the note filter as a client reads it for channel -1: true where the note is filtered.
+void mtsdouble_filtered(bool* out128);
 // Copies the last published scale name; returns its full length.
 std::size_t mtsdouble_scale_name(char* buffer, std::size_t size);
 // The last published period ratio, NaN when none was.
@@ -77,6 +80,7 @@ public:
         bind(count_, "mtsdouble_count");
         bind(frequencies_, "mtsdouble_frequencies");
         bind(scale_name_, "mtsdouble_scale_name");
+        bind(filtered_, "mtsdouble_filtered");
         bind(period_ratio_, "mtsdouble_period_ratio");
         bind(set_clients_, "mtsdouble_set_clients");
         bind(set_has_ipc_, "mtsdouble_set_has_ipc");
@@ -110,6 +114,11 @@ public:
         frequencies_(out.data());
         return out;
     }
+    std::array<bool, 128> filtered() const {
+        std::array<bool, 128> out{};
+        filtered_(out.data());
+        return out;
+    }
     std::string scale_name() const {
         std::string text(scale_name_(nullptr, 0), '\0');
         scale_name_(text.data(), text.size() + 1);
@@ -136,6 +145,7 @@ private:
     std::size_t (*count_)(const char*) = nullptr;
     int (*frequencies_)(double*) = nullptr;
     std::size_t (*scale_name_)(char*, std::size_t) = nullptr;
+    void (*filtered_)(bool*) = nullptr;
     double (*period_ratio_)() = nullptr;
     void (*set_clients_)(int) = nullptr;
     void (*set_has_ipc_)(int) = nullptr;

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "editor/editor.hpp"
 #include "harmel_params.hpp"
@@ -18,7 +20,9 @@ namespace harmel::test {
 // Records what the editor asks of the host, as the wrapper layer would pass it on.
 struct RecordingHost final : velto_plugin::framework::HostContext {
     std::vector<std::string> calls;
-    void begin_set_parameter(std::uint32_t index) override { calls.push_back("begin " + std::to_string(index)); }
+    void begin_set_parameter(std::uint32_t index) override {
+        calls.push_back("begin " + std::to_string(index));
+    }
     void set_parameter_normalized(std::uint32_t index, double normalized) override {
         char text[64];
         std::snprintf(text, sizeof text, "set %u %.4f", index, normalized);
@@ -68,7 +72,18 @@ protected:
     virtual void frame() {
         ImGui::SetCurrentContext(&ui.context());
         ImGui::NewFrame();
+        if (log_text) {
+            // Every top-level window ends the log and hands its text to the clipboard, which appends here;
+            // a tooltip ends it too, so the text logged comes up to and includes the first tooltip.
+            logged_text.clear();
+            ui.io().ClipboardUserData = &logged_text;
+            ui.io().SetClipboardTextFn = [](void* user, const char* text) {
+                static_cast<std::string*>(user)->append(text);
+            };
+            ImGui::LogToClipboard();
+        }
         draw();
+        if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogFinish();
         ImGui::EndFrame();
     }
     // Moves over the point, then presses and releases there, one frame each.
@@ -89,6 +104,11 @@ protected:
         ui.io().KeyShift = false;
         frame();
     }
+
+    // With `log_text` set, every text the last frame drew (tooltips included) is kept in `logged_text`.
+    bool log_text = false;
+    std::string logged_text;
+    bool drew(std::string_view text) const { return logged_text.find(text) != std::string::npos; }
 
     std::filesystem::path folder;
     ImGuiHarness ui;

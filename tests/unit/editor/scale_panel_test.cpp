@@ -83,7 +83,8 @@ TEST_F(ScalePanel, ExportIconQueuesTheScaleOnShowInTheFormatChosen) {
         frame();
         click(EXPORT_ICON_X, BAR_Y);
         click(EXPORT_ICON_X - 60, MENU_TUN_Y);
-        while (editor->job && !editor->job->finished()) std::this_thread::yield();
+        while (editor->job && !editor->job->finished())
+            std::this_thread::yield();
         frame();
     };
     // An empty slot on show: the icon is disabled and opens no menu.
@@ -100,7 +101,8 @@ TEST_F(ScalePanel, ExportIconQueuesTheScaleOnShowInTheFormatChosen) {
     EXPECT_TRUE(exported->scale.same_handle(*shared->scale(1)));
     EXPECT_EQ(exported->request.format, editor::ExportFormat::Tun);
     EXPECT_EQ(exported->request.file_stem, "13ED3");
-    EXPECT_EQ(exported->request.folder, std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "."));
+    EXPECT_EQ(exported->request.folder,
+              std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "."));
 }
 
 TEST_F(ScalePanel, EditRefusesWhileLoadingAndWithoutAScale) {
@@ -243,6 +245,32 @@ ImGuiWindow* shown_tooltip() {
     return nullptr;
 }
 } // namespace
+
+TEST_F(ScalePanel, MappingLineCountsMappedKeysAndSaysWhereTheKeyboardSits) {
+    // Five notes on the black keys: the root key, middle C, is one of the unmapped white keys.
+    harmel_core::Preset preset;
+    preset.display_name = "Black keys";
+    preset.scl_text = test::scala_text("Black keys", {"240.0", "480.0", "720.0", "960.0", "2/1"});
+    preset.kbm_text = "12\n0\n127\n60\n61\n440.0\n5\nx\n0\nx\n1\nx\nx\n2\nx\n3\nx\n4\nx\n";
+    const auto scale = harmel_core::ValidatedScale::create(preset);
+    ASSERT_TRUE(scale) << scale.error();
+    ASSERT_TRUE(shared->assign_prepared(0, *scale));
+    shared->set_parameter_value(2, 432.0); // the footer's reference moves what the keys sound at
+    log_text = true;
+    frame();
+    EXPECT_TRUE(drew("Custom keyboard mapping \xC2\xB7 5 of 12 keys mapped \xC2\xB7 root MIDI 60"))
+        << logged_text;
+
+    const std::string position = "Root key 60 is unmapped; reference key 61 at 432.00 Hz.";
+    bool found = false;
+    for (float y = 120; y < 300 && !found; y += 3) {
+        ui.pointer(280, y, false);
+        frame();
+        frame(); // tooltips show from the second frame over an item
+        found = drew(position);
+    }
+    EXPECT_TRUE(found) << "no tooltip says where the keyboard sits";
+}
 
 TEST_F(ScalePanel, LongTooltipsWrapInsideTheWindow) {
     // The mapping summary's help text is far longer than the 420-point window is wide.

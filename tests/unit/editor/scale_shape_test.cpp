@@ -1,6 +1,8 @@
 // The scale panel's texts and geometry: shape, summaries, numbers, the diagram's captions and hover.
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,56 @@ TEST(MappingSummary, CustomMappingNamesItselfWithTheRoot) {
     const auto scale = test::validated("mapped", test::equal_text(12, "2/1", 1200.0), kbm);
     EXPECT_EQ(editor_model::mapping_summary(scale.preset(), scale.prepared()),
               "Custom keyboard mapping \xC2\xB7 root MIDI 62");
+}
+
+// Mappings that leave keys unmapped: the summary counts one repetition's mapped keys and names a
+// partial range; the diagram keeps only the degrees some key plays.
+TEST(MappingSummary, UnmappedKeysAndRangesAndThePlayedDegrees) {
+    const std::string twelve = test::equal_text(12, "2/1", 1200.0);
+    struct Case {
+        const char* name;
+        std::string kbm;
+        std::string summary;
+        std::vector<bool> played; // empty: every degree
+    };
+    const Case cases[] = {
+        {"white keys",
+         "12\n0\n127\n60\n69\n440.0\n12\n0\nx\n2\nx\n4\n5\nx\n7\nx\n9\nx\n11\n",
+         "Custom keyboard mapping \xC2\xB7 7 of 12 keys mapped \xC2\xB7 root MIDI 60",
+         {true, false, true, false, true, true, false, true, false, true, false, true}},
+        {"partial range",
+         "0\n36\n96\n60\n69\n440.0\n0\n",
+         "Custom keyboard mapping \xC2\xB7 MIDI 36\xE2\x80\x93"
+         "96 \xC2\xB7 root MIDI 60",
+         {}},
+        {"keys reaching the next period",
+         "3\n0\n120\n60\n60\n440.0\n0\n0\n13\nx\n",
+         "Custom keyboard mapping \xC2\xB7 2 of 3 keys mapped \xC2\xB7 MIDI 0\xE2\x80\x93"
+         "120 \xC2\xB7 root MIDI 60",
+         {true, true, false, false, false, false, false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto scale = test::validated(c.name, twelve, c.kbm);
+        EXPECT_EQ(editor_model::mapping_summary(scale.preset(), scale.prepared()), c.summary);
+        const auto shape = ScaleShape::from_prepared(scale.prepared());
+        EXPECT_EQ(shape.summary(), "12 equal steps \xC2\xB7 1 octave"); // every note still counts
+        for (std::size_t i = 0; i < 12; ++i)
+            EXPECT_EQ(shape.is_played(i), c.played.empty() || c.played[i]) << i;
+    }
+}
+
+TEST(MappingSummary, KeyboardPositionUnderReferenceAndTranspose) {
+    const auto plain = test::validated("plain", test::equal_text(12, "2/1", 1200.0));
+    EXPECT_EQ(editor_model::keyboard_position(plain.prepared(), 440.0, 0.0),
+              "Root key 60 sounds at 261.63 Hz; reference key 69 at 440.00 Hz.");
+    EXPECT_EQ(editor_model::keyboard_position(plain.prepared(), 432.0, 12.0),
+              "Root key 60 sounds at 513.74 Hz; reference key 69 at 864.00 Hz.");
+    // A root key that the mapping leaves unmapped, and a reference key off the MIDI keyboard.
+    const auto odd = test::validated("odd", test::equal_text(12, "2/1", 1200.0),
+                                     "12\n0\n127\n60\n-3\n440.0\n12\nx\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
+    EXPECT_EQ(editor_model::keyboard_position(odd.prepared(), 440.0, 0.0),
+              "Root key 60 is unmapped; reference key -3 at 440.00 Hz.");
 }
 
 TEST(PlayingIdea, FactoryHintThenBuiltInForUnmappedSevenNoteOctaves) {

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "harmel_core/scale_edit.hpp"
 #include "harmel_test/comma_locale.hpp"
@@ -269,6 +272,93 @@ TEST(Draft, BaseMappingIsRewrittenKeepingComments) {
     // Equal divisions drop the base mapping.
     ASSERT_TRUE(d.equal_divisions(5, 1200.0));
     EXPECT_FALSE(d.build_preset().kbm_text);
+}
+
+// Marking keys unmapped and mapping them again, from the three kinds of base mapping: none, a linear
+// mapping text, and a mapping with keys.
+TEST(Draft, KeysMarkedUnmappedAndMappedAgain) {
+    const auto draft_of = [](std::optional<std::string> kbm) {
+        Preset base = twelve_edo();
+        base.kbm_text = std::move(kbm);
+        auto scale = ValidatedScale::create(base);
+        if (!scale) throw std::runtime_error(scale.error());
+        return Draft::from_validated(*scale);
+    };
+    const std::string black_keys =
+        "! black\n12\n0\n127\n60\n61\n440.0\n12\nx\n1\nx\n3\nx\nx\n6\nx\n8\nx\n10\nx\n";
+    struct Step {
+        std::size_t key;
+        bool mapped;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> base_kbm;
+        std::vector<Step> steps;
+        std::optional<std::string> kbm; // the mapping text the draft writes
+        std::vector<int> unmapped;      // unmapped notes from 60 to 71
+    };
+    const Case cases[] = {
+        {"no mapping: key 1 unmapped",
+         std::nullopt,
+         {{1, false}},
+         "12\n0\n127\n60\n69\n440.0\n0\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+         {61}},
+        {"no mapping: unmapped and mapped again", std::nullopt, {{1, false}, {1, true}}, std::nullopt, {}},
+        {"linear text keeps its range and comments",
+         "! lin\n0\n36\n96\n60\n69\n440.0\n0\n",
+         {{4, false}, {6, false}},
+         "! lin\n12\n36\n96\n60\n69\n440.0\n0\n0\n1\n2\n3\nx\n5\nx\n7\n8\n9\n10\n11\n",
+         {64, 66}},
+        {"black keys: an x key mapped, a key unmapped",
+         black_keys,
+         {{0, true}, {3, false}},
+         "! black\n12\n0\n127\n60\n61\n440.0\n12\n0\n1\nx\nx\nx\nx\n6\nx\n8\nx\n10\nx\n",
+         {62, 63, 64, 65, 67, 69, 71}},
+        {"black keys: back to the base text",
+         black_keys,
+         {{3, false}, {3, true}},
+         black_keys,
+         {60, 62, 64, 65, 67, 69, 71}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Draft d = draft_of(c.base_kbm);
+        for (const Step& step : c.steps)
+            ASSERT_TRUE(d.set_key_mapped(step.key, step.mapped));
+        EXPECT_EQ(d.build_preset().kbm_text, c.kbm);
+        auto scale = d.validated();
+        ASSERT_TRUE(scale) << scale.error();
+        std::vector<int> unmapped;
+        for (int m = 60; m < 72; ++m)
+            if (!scale->prepared().mapped[static_cast<std::size_t>(m)]) unmapped.push_back(m);
+        EXPECT_EQ(unmapped, c.unmapped);
+        for (std::size_t key = 0; key < d.period_keys(); ++key)
+            EXPECT_EQ(d.key_mapped(key),
+                      !scale->prepared().keys.empty() ? scale->prepared().keys[key] >= 0 : true);
+    }
+
+    // A draft that only toggled a key off and on again is the base scale itself.
+    Draft back = draft_of(std::nullopt);
+    ASSERT_TRUE(back.set_key_mapped(5, false));
+    ASSERT_TRUE(back.set_key_mapped(5, true));
+    EXPECT_TRUE(back.validated()->same_handle(back.base));
+
+    // The reference key may not be unmapped; keys past the repetition do not exist.
+    Draft reference = draft_of(std::nullopt);
+    ASSERT_TRUE(reference.set_key_mapped(9, false));
+    EXPECT_EQ(reference.validated().error().substr(0, 43), "Keyboard mapping is tuning an unmapped key.");
+    EXPECT_EQ(reference.set_key_mapped(12, false).error(), "Invalid key.");
+
+    // Undo snapshots carry the keys; equal divisions drop them with the rest of the mapping.
+    const DraftState before = back.state();
+    ASSERT_TRUE(back.set_key_mapped(2, false));
+    EXPECT_NE(back.state(), before);
+    back.restore_state(before);
+    EXPECT_TRUE(back.key_mapped(2));
+    ASSERT_TRUE(back.set_key_mapped(2, false));
+    ASSERT_TRUE(back.equal_divisions(7, 1200.0));
+    EXPECT_TRUE(back.keys.empty());
+    EXPECT_EQ(back.period_keys(), 7u);
 }
 
 TEST(DraftState, SnapshotsRestoreAndCompare) {

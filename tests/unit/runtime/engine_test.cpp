@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "harmel_core/engine.hpp"
 #include "scales.hpp"
@@ -113,6 +114,58 @@ TEST(Engine, MorphIsLinearAndEndsExactlyOnTarget) {
     EXPECT_EQ(engine.morph_duration, 0.0);
     EXPECT_EQ(engine.current_log, engine.target_log); // bit for bit
     expect_edo_table(engine.current_log, 24);
+}
+
+// Which notes are unmapped while the engine changes between tunings that leave different keys unmapped.
+TEST(Engine, NotesUnmappedAtEitherEndStayUnmappedThroughTheMorph) {
+    // 12-key mapping without key 9 above the root (notes 9, 21, ... 117), and a range that stops at 126.
+    const auto no_a = runtime_test::mapped_edo(
+        12, "No A", "12\n0\n127\n60\n60\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n");
+    const auto short_top = runtime_test::mapped_edo(12, "Short", "0\n0\n126\n60\n69\n440\n0\n");
+    const auto unmapped_of = [](const harmel_core::NoteMask& mask) {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < NOTE_COUNT; ++i)
+            if (!mask[i]) out.push_back(i);
+        return out;
+    };
+    const std::vector<std::size_t> key_9 = {9, 21, 33, 45, 57, 69, 81, 93, 105, 117};
+    std::vector<std::size_t> both = key_9;
+    both.push_back(127);
+
+    struct Case {
+        const char* name;
+        double morph_ms;
+        std::vector<std::size_t> at_start, during, at_end;
+    };
+    const Case cases[] = {
+        {"jump", 0.0, key_9, {127}, {127}},
+        {"morph", 1000.0, key_9, both, {127}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto validated = project_with({{0, edo(12)}, {1, no_a}, {2, short_top}}, 1, c.morph_ms);
+        Engine engine = Engine::from_validated(validated);
+        EXPECT_EQ(unmapped_of(engine.mapped), c.at_start);
+        engine.update(with_position(engine.parameters, 2), validated.project, false);
+        EXPECT_EQ(unmapped_of(engine.mapped), c.during);
+        engine.advance_morph(0.5);
+        EXPECT_EQ(unmapped_of(engine.mapped), c.during);
+        engine.advance_morph(0.5);
+        EXPECT_EQ(unmapped_of(engine.mapped), c.at_end);
+    }
+
+    // A morph that starts from the middle of another keeps everything unmapped so far; an empty slot
+    // freezes the filter with the tuning, and the next morph starts from there.
+    const auto validated = project_with({{0, edo(12)}, {1, no_a}, {2, short_top}}, 1, 1000.0);
+    Engine engine = Engine::from_validated(validated);
+    engine.update(with_position(engine.parameters, 2), validated.project, false);
+    engine.advance_morph(0.5);
+    engine.update(with_position(engine.parameters, 5), validated.project, false);
+    EXPECT_EQ(unmapped_of(engine.mapped), both);
+    engine.update(with_position(engine.parameters, 0), validated.project, false);
+    EXPECT_EQ(unmapped_of(engine.mapped), both);
+    engine.advance_morph(1.0);
+    EXPECT_EQ(unmapped_of(engine.mapped), std::vector<std::size_t>{});
 }
 
 TEST(Engine, MorphEndsInTheStepThatReachesItsDuration) {

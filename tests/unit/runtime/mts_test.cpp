@@ -99,7 +99,9 @@ TEST(NativeLoad, OptionalEntryPointsMayBeAbsent) {
     EXPECT_EQ(minimal.set_map_size, nullptr);
     EXPECT_EQ(minimal.set_map_start_key, nullptr);
     EXPECT_EQ(minimal.set_ref_key, nullptr);
+    EXPECT_EQ(minimal.filter_note, nullptr);
     EXPECT_NE(minimal.get_num_clients, nullptr);
+    EXPECT_NE(full.filter_note, nullptr);
 }
 
 TEST_F(MasterTest, RegistersThenPublishesOnceForASteadyTuning) {
@@ -257,6 +259,73 @@ TEST_F(MasterTest, WithoutOptionalFunctionsNothingOptionalIsCalled) {
                                      "MTS_SetScaleName(A)"});
     EXPECT_EQ(minimal.calls(), expected);
     EXPECT_TRUE(std::isnan(minimal.period_ratio()));
+}
+
+TEST_F(MasterTest, NoteFilterFollowsTheUnmappedNotes) {
+    Master master(Native::load_from(MTS_DOUBLE_PATH));
+    using harmel_core::mts::ALL_MAPPED;
+    using harmel_core::mts::NoteMask;
+    const auto filtered_of = [](NoteMask mapped) {
+        std::array<bool, 128> out{};
+        for (std::size_t i = 0; i < 128; ++i)
+            out[i] = !mapped[i];
+        return out;
+    };
+    NoteMask black_keys = ALL_MAPPED;
+    for (std::size_t m = 0; m < 128; ++m) {
+        const std::size_t key = m % 12;
+        black_keys[m] = key == 1 || key == 3 || key == 6 || key == 8 || key == 10;
+    }
+    NoteMask top_missing = ALL_MAPPED;
+    top_missing[127] = false;
+
+    // Without unmapped notes the filter stays as registration cleared it: no FilterNote at all.
+    master.update_requested(true, edo12(), "A", false, 2.0, ALL_MAPPED);
+    EXPECT_EQ(control_.count("MTS_FilterNote"), 0U);
+    EXPECT_EQ(control_.filtered(), filtered_of(ALL_MAPPED));
+
+    // A new filter clears the old one, then filters exactly the unmapped notes on every channel; a steady
+    // filter is not written again, and a filter change alone is written without the frequencies.
+    std::size_t start = control_.call_count();
+    master.update_requested(true, edo12(), "A", false, 2.0, top_missing);
+    EXPECT_EQ(calls_since(start),
+              (std::vector<std::string>{"MTS_ClearNoteFilter()", "MTS_FilterNote(1,127,-1)"}));
+    start = control_.call_count();
+    master.update_requested(true, edo12(), "A", false, 2.0, top_missing);
+    EXPECT_EQ(control_.call_count(), start);
+
+    master.update_requested(true, edo12(432.0), "Slendro", false, 2.0, black_keys);
+    EXPECT_EQ(control_.filtered(), filtered_of(black_keys));
+    EXPECT_EQ(control_.count("MTS_FilterNote"), 1U + 75U); // 53 of notes 0..127 are black keys
+    EXPECT_EQ(control_.frequencies(), edo12(432.0));
+
+    start = control_.call_count();
+    master.update_requested(true, edo12(432.0), "Slendro", false, 2.0, ALL_MAPPED);
+    EXPECT_EQ(calls_since(start), std::vector<std::string>{"MTS_ClearNoteFilter()"});
+    EXPECT_EQ(control_.filtered(), filtered_of(ALL_MAPPED));
+
+    // Registering anew (after disabling) clears the library's filter, so the filter is written again.
+    master.update_requested(true, edo12(), "A", false, 2.0, top_missing);
+    master.update_requested(false, edo12(), "A", false, 2.0, top_missing);
+    control_.reset();
+    master.update_requested(true, edo12(), "A", false, 2.0, top_missing);
+    EXPECT_EQ(control_.filtered(), filtered_of(top_missing));
+    EXPECT_EQ(control_.calls().back(), "MTS_FilterNote(1,127,-1)");
+}
+
+TEST_F(MasterTest, WithoutFilterNoteOnlyFrequenciesArePublished) {
+    mts_double::Control minimal(MTS_DOUBLE_MINIMAL_PATH);
+    minimal.reset();
+    Master master(Native::load_from(MTS_DOUBLE_MINIMAL_PATH));
+    harmel_core::mts::NoteMask mapped = harmel_core::mts::ALL_MAPPED;
+    mapped[0] = false;
+    EXPECT_EQ(master.update_requested(true, edo12(), "A", false, 2.0, mapped), MasterStatus::Active);
+    const std::size_t start = minimal.call_count();
+    mapped[1] = false;
+    EXPECT_EQ(master.update_requested(true, edo12(), "A", false, 2.0, mapped), MasterStatus::Active);
+    EXPECT_EQ(minimal.call_count(), start);
+    EXPECT_EQ(minimal.count("MTS_ClearNoteFilter"), 1U); // registration's only
+    EXPECT_EQ(minimal.frequencies(), edo12());
 }
 
 TEST_F(MasterTest, ResetRequestWhileRegisteredIsIgnored) {

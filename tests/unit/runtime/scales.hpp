@@ -33,6 +33,15 @@ inline harmel_core::ValidatedScale edo(int steps, const std::string& name) {
 
 inline harmel_core::ValidatedScale edo(int steps) { return edo(steps, std::to_string(steps) + " EDO"); }
 
+// `edo(steps)` under a keyboard mapping text (for mappings that leave keys unmapped).
+inline harmel_core::ValidatedScale mapped_edo(int steps, const std::string& name, const std::string& kbm) {
+    harmel_core::Preset preset = edo_preset(steps, name);
+    preset.kbm_text = kbm;
+    auto scale = harmel_core::ValidatedScale::create(preset);
+    if (!scale) throw std::runtime_error("test scale failed to prepare: " + scale.error());
+    return *scale;
+}
+
 // A validated project with the given scales in the given slots (others empty).
 inline harmel_core::ValidatedProject project_with(std::initializer_list<std::pair<std::size_t, harmel_core::ValidatedScale>> slots,
                                                   std::size_t position = 0, double morph_ms = 0.0) {

@@ -300,4 +300,29 @@ TEST_F(RuntimeThread, CycleTakesTheResetRequestAndOffersResetWhenBlocked) {
     EXPECT_EQ(control_.count("MTS_Reinitialize"), 1U); // the request was taken once
 }
 
+TEST_F(RuntimeThread, CyclesPublishTheFilterOfWhatIsHeard) {
+    // The audition and the engine each bring their own unmapped notes to the library's note filter.
+    Shared shared;
+    harmel_core::mts::Master master(harmel_core::mts::Native::load_from(MTS_DOUBLE_PATH));
+    harmel_core::Publication publication;
+    const auto short_top = runtime_test::mapped_edo(12, "Short", "0\n0\n125\n60\n69\n440\n0\n");
+    std::array<bool, 128> top_two{};
+    top_two[126] = top_two[127] = true;
+
+    shared.cycle(master, publication, 0.005);
+    EXPECT_EQ(control_.filtered(), (std::array<bool, 128>{}));
+    shared.set_auditioning(true);
+    shared.audition_prepared(short_top);
+    shared.cycle(master, publication, 0.005);
+    EXPECT_EQ(control_.filtered(), top_two);
+    EXPECT_EQ(control_.frequencies()[127], short_top.prepared().frequencies[125]);
+    shared.stop_audition();
+    shared.cycle(master, publication, 0.005);
+    EXPECT_EQ(control_.filtered(), (std::array<bool, 128>{}));
+
+    ASSERT_TRUE(shared.assign_prepared(0, short_top).has_value());
+    shared.cycle(master, publication, 0.005);
+    EXPECT_EQ(control_.filtered(), top_two);
+}
+
 } // namespace

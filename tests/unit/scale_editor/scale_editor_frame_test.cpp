@@ -2,7 +2,9 @@
 // runtime and a host: Apply, Cancel, Escape, the audition and the draft's shortcuts.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,25 @@ protected:
         ASSERT_NE(window, nullptr);
         const ImVec2 padding = ImGui::GetStyle().WindowPadding;
         click(ImVec2(window->Pos.x + padding.x + 8, window->Pos.y + window->Size.y - padding.y - 6));
+    }
+    // The toggle of `key` in the mapping row's key strip, found by moving the pointer along the strip.
+    std::optional<ImVec2> find_key(std::size_t key) {
+        frame();
+        ImGuiWindow* strip = nullptr;
+        for (ImGuiWindow* window : GImGui->Windows)
+            if (window->Active &&
+                std::string_view(window->Name).find("/edit-keys_") != std::string_view::npos)
+                strip = window;
+        if (strip == nullptr) return std::nullopt;
+        const std::string label = std::to_string(key) + "##key-" + std::to_string(key);
+        const ImGuiID id = ImHashStr(label.c_str(), 0, strip->ID);
+        const float y = strip->Pos.y + 7.0f;
+        for (float x = strip->Pos.x + 1.0f; x < strip->Pos.x + strip->Size.x; x += 2.0f) {
+            ui.pointer(x, y, false);
+            frame();
+            if (GImGui->HoveredId == id) return ImVec2(x, y);
+        }
+        return std::nullopt;
     }
     std::shared_ptr<QuietHost> recorder;
 };
@@ -295,6 +316,41 @@ TEST_F(ScaleEditorFrames, LibraryAndSetIconsLeaveTheEditorForTheirView) {
     EXPECT_FALSE(editor->draft.has_value());
     EXPECT_TRUE(editor->preferences.view.browser_open);
     EXPECT_TRUE(editor->set_view);
+}
+
+TEST_F(ScaleEditorFrames, MappingRowMarksAKeyUnmappedAndMapsItAgain) {
+    open(harmel_core::default_scale(), 0, false);
+    const auto key = find_key(3);
+    ASSERT_TRUE(key) << "no toggle for key 3 in the mapping row";
+    log_text = true;
+    frame(); // the tooltip shows from the second frame over the item
+    EXPECT_TRUE(drew("Root + 3 (MIDI 63) plays degree 3 \xC2\xB7 click to leave it unmapped")) << logged_text;
+
+    click(*key);
+    EXPECT_FALSE(editor->draft->draft.key_mapped(3));
+    ui.pointer(key->x, key->y, false);
+    frame();
+    frame();
+    EXPECT_TRUE(drew("Root + 3 (MIDI 63) is unmapped")) << logged_text;
+    auto scale = editor->draft->draft.validated();
+    ASSERT_TRUE(scale) << scale.error();
+    EXPECT_FALSE(scale->prepared().mapped[63]);
+    EXPECT_TRUE(scale->prepared().mapped[62]);
+
+    click(*key);
+    EXPECT_TRUE(editor->draft->draft.key_mapped(3));
+    EXPECT_TRUE(editor->draft->draft.validated()->same_handle(harmel_core::default_scale()));
+
+    // Applied, the slot's mapping carries the key as "x" and MTS-ESP hears it unmapped.
+    click(*key);
+    log_text = false;
+    click(APPLY_BUTTON);
+    ASSERT_FALSE(editor->draft.has_value());
+    const auto written = shared->scale(0);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->preset().kbm_text,
+              "12\n0\n127\n60\n69\n440.0\n0\n0\n1\n2\nx\n4\n5\n6\n7\n8\n9\n10\n11\n");
+    EXPECT_FALSE(shared->publication(0.0).mapped[63]);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using tuning_test::identity_keys;
 using tuning_test::mapping_text;
@@ -162,7 +164,6 @@ TEST(Prepare, BridgeErrors) {
     for (int i = 0; i < 5000; ++i)
         many_cr += "1.0\r";
     const std::string range = "Invalid KBM range, reference note, root, or reference frequency";
-    const std::string unmapped = "KBM has unmapped MIDI notes; V1 requires all 128 notes for morphing";
     const Case cases[] = {
         {"empty mapping", TWELVE_EDO, "",
          "Incomplete KBM stream. Only able to read 0 lines. Read up to map size."},
@@ -184,9 +185,9 @@ TEST(Prepare, BridgeErrors) {
         {"period degree beyond scale", TWELVE_EDO,
          mapping_text(12, 0, 127, 60, 69, "440", 13, identity_keys(12)),
          "Unable to apply mapping of size 13 to smaller scale of size 12"},
-        {"notes 0 to 126", TWELVE_EDO, mapping_text(0, 0, 126, 60, 69, "440", 0), unmapped},
-        {"x key on the keyboard", TWELVE_EDO,
-         mapping_text(12, 0, 127, 60, 60, "440", 12, "0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n"), unmapped},
+        {"no key left on the keyboard", TWELVE_EDO,
+         mapping_text(12, 61, 70, 60, 60, "440", 12, "0\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\n"),
+         "KBM maps none of the MIDI notes 0 to 127"},
         {"reference on x key", TWELVE_EDO,
          mapping_text(12, 0, 127, 60, 69, "440.0", 12, "0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n"),
          "Keyboard mapping is tuning an unmapped key. Your tuning mapping is mapping key 69 as the tuning "
@@ -228,15 +229,112 @@ TEST(Bridge, NeverThrowsAndCutsTheMessage) {
     double reference = 0;
     std::int32_t count = 0, note = 0, root = 0;
     char small[8] = {'z', 'z', 'z', 'z', 'z', 'z', 'z', 'z'};
+    bool mapped[128];
+    std::int32_t keys[4096];
+    std::int32_t key_count = -1, first = -1, last = -1;
     EXPECT_EQ(velto_prepare_tuning("Desc\n0\n", nullptr, frequencies, &period, &count, &note, &root,
-                                   &reference, small, sizeof small, degrees),
+                                   &reference, small, sizeof small, degrees, mapped, keys, &key_count, &first,
+                                   &last),
               0);
     EXPECT_STREQ(small, "Invalid");
     char buffer[256];
     EXPECT_EQ(velto_prepare_tuning("Desc\n1\n2/1\n", nullptr, frequencies, &period, &count, &note, &root,
-                                   &reference, buffer, sizeof buffer, degrees),
+                                   &reference, buffer, sizeof buffer, degrees, mapped, keys, &key_count,
+                                   &first, &last),
               1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(degrees[0], 1200.0);
     EXPECT_EQ(period, 2.0);
+    EXPECT_EQ(key_count, 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 127);
+    EXPECT_TRUE(std::all_of(mapped, mapped + 128, [](bool m) { return m; }));
+}
+
+// Mappings that leave keys without a degree: which notes are unmapped, what they fall back to, and that
+// the mapped notes keep their exact pitch.
+TEST(Prepare, UnmappedKeysAndPartialRanges) {
+    // Slendro-like five notes per octave, laid on the black keys above C 60; C# 61 is the root at 440 Hz.
+    const std::string five = "Five\n5\n240.0\n480.0\n720.0\n960.0\n2/1\n";
+    const std::string black_keys = "x\n0\nx\n1\nx\nx\n2\nx\n3\nx\n4\nx\n";
+    const auto edo = [](int m) { return 440.0 * std::exp2((m - 69) / 12.0); };
+    const auto edo_ref60 = [](int m) { return 440.0 * std::exp2((m - 60) / 12.0); };
+    struct Case {
+        const char* name;
+        std::string scl;
+        std::string kbm;
+        std::vector<int> unmapped;                 // every unmapped note, in order
+        std::vector<std::pair<int, double>> notes; // note and expected frequency (mapped and fallback)
+        std::vector<std::int32_t> keys;
+        std::pair<int, int> range;
+    };
+    std::vector<int> above_126 = {127};
+    std::vector<int> key_9;
+    for (int m = 9; m < 128; m += 12)
+        key_9.push_back(m);
+    std::vector<int> outside_36_96;
+    for (int m = 0; m < 36; ++m)
+        outside_36_96.push_back(m);
+    for (int m = 97; m < 128; ++m)
+        outside_36_96.push_back(m);
+    std::vector<int> white_of_black;
+    for (int m = 0; m < 128; ++m) {
+        const int key = m % 12;
+        if (key != 1 && key != 3 && key != 6 && key != 8 && key != 10) white_of_black.push_back(m);
+    }
+    const Case cases[] = {
+        {"linear, notes 0 to 126",
+         TWELVE_EDO,
+         mapping_text(0, 0, 126, 60, 69, "440", 0),
+         above_126,
+         {{126, edo(126)}, {127, edo(126)}, {69, 440.0}},
+         {},
+         {0, 126}},
+        {"x key 9 from the root",
+         TWELVE_EDO,
+         mapping_text(12, 0, 127, 60, 60, "440", 12, "0\n1\n2\n3\n4\n5\n6\n7\n8\nx\n10\n11\n"),
+         key_9,
+         {{60, 440.0}, {68, edo_ref60(68)}, {69, edo_ref60(68)}, {70, edo_ref60(70)}, {9, edo_ref60(8)}},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 10, 11},
+         {0, 127}},
+        {"range 36 to 96",
+         TWELVE_EDO,
+         mapping_text(0, 36, 96, 60, 69, "440", 0),
+         outside_36_96,
+         {{0, edo(36)}, {35, edo(36)}, {36, edo(36)}, {96, edo(96)}, {127, edo(96)}},
+         {},
+         {36, 96}},
+        {"five notes on the black keys",
+         five,
+         mapping_text(12, 0, 127, 60, 61, "440", 5, black_keys),
+         white_of_black,
+         {{61, 440.0},
+          {63, 440.0 * std::exp2(240.0 / 1200.0)},
+          {64, 440.0 * std::exp2(240.0 / 1200.0)},
+          {65, 440.0 * std::exp2(240.0 / 1200.0)},
+          {66, 440.0 * std::exp2(480.0 / 1200.0)},
+          {70, 440.0 * std::exp2(960.0 / 1200.0)},
+          {73, 880.0},
+          {49, 220.0},
+          {0, 440.0 / 32.0}}, // note 0 takes note 1's pitch: no mapped note lies below it
+         {-1, 0, -1, 1, -1, -1, 2, -1, 3, -1, 4, -1},
+         {0, 127}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto prepared = prepare(c.scl, c.kbm);
+        ASSERT_TRUE(prepared.has_value()) << prepared.error();
+        std::vector<int> unmapped;
+        for (int m = 0; m < 128; ++m) {
+            if (!prepared->mapped[static_cast<std::size_t>(m)]) unmapped.push_back(m);
+            EXPECT_TRUE(std::isfinite(prepared->frequencies[static_cast<std::size_t>(m)])) << m;
+        }
+        EXPECT_EQ(unmapped, c.unmapped);
+        for (const auto& [note, hz] : c.notes)
+            EXPECT_NEAR(prepared->frequencies[static_cast<std::size_t>(note)], hz, 1e-9 * hz)
+                << "note " << note;
+        EXPECT_EQ(prepared->keys, c.keys);
+        EXPECT_EQ(prepared->first_note, c.range.first);
+        EXPECT_EQ(prepared->last_note, c.range.second);
+    }
 }

@@ -35,6 +35,7 @@ Engine Engine::from_validated(const ValidatedProject& validated) {
     const auto& selected = engine.slots[position];
     if (selected) {
         engine.current_log = scale_log(*selected, tuning_offset(engine.parameters));
+        engine.mapped = selected->prepared().mapped;
         engine.period_ratio = selected->prepared().period_ratio;
         engine.holding = false;
     } else {
@@ -55,6 +56,7 @@ Engine Engine::from_validated(const ValidatedProject& validated) {
     }
     engine.start_log = engine.current_log;
     engine.target_log = engine.current_log;
+    engine.target_mapped = engine.mapped;
     return engine;
 }
 
@@ -77,6 +79,7 @@ void Engine::update(const Parameters& next, const Project& project, bool force) 
     if (!selected) {
         holding = true;
         target_log = current_log;
+        target_mapped = mapped;
         morph_duration = 0.0;
         return;
     }
@@ -88,8 +91,15 @@ void Engine::update(const Parameters& next, const Project& project, bool force) 
     }
     period_ratio = selected->prepared().period_ratio;
     target_log = scale_log(*selected, tuning_offset(next));
+    target_mapped = selected->prepared().mapped;
     morph_duration = next.morph_ms / 1000.0;
-    if (morph_duration == 0.0) current_log = target_log;
+    if (morph_duration == 0.0) {
+        current_log = target_log;
+        mapped = target_mapped;
+    } else {
+        for (std::size_t i = 0; i < NOTE_COUNT; ++i)
+            mapped[i] = mapped[i] && target_mapped[i];
+    }
 }
 
 void Engine::advance_morph(double dt) {
@@ -102,6 +112,7 @@ void Engine::advance_morph(double dt) {
     }
     if (t >= 1.0) {
         current_log = target_log;
+        mapped = target_mapped;
         morph_duration = 0.0;
     }
 }

@@ -45,6 +45,7 @@ Native& Native::operator=(Native&& other) noexcept {
         set_map_size = std::exchange(other.set_map_size, nullptr);
         set_map_start_key = std::exchange(other.set_map_start_key, nullptr);
         set_ref_key = std::exchange(other.set_ref_key, nullptr);
+        filter_note = std::exchange(other.filter_note, nullptr);
         handle_ = std::exchange(other.handle_, nullptr);
     }
     return *this;
@@ -68,6 +69,7 @@ void Native::close() noexcept {
     set_map_size = nullptr;
     set_map_start_key = nullptr;
     set_ref_key = nullptr;
+    filter_note = nullptr;
 }
 
 Native Native::load() { return load_from(library_path(std::getenv(LIBRARY_ENV))); }
@@ -98,6 +100,7 @@ Native Native::load_from(const std::string& path) {
     look_up(handle, "MTS_SetScaleName", native.set_scale_name);
     look_up(handle, "MTS_SetPeriodRatio", native.set_period_ratio);
     look_up(handle, "MTS_ClearNoteFilter", native.clear_note_filter);
+    look_up(handle, "MTS_FilterNote", native.filter_note);
     look_up(handle, "MTS_SetMultiChannel", native.set_multi_channel);
     look_up(handle, "MTS_SetMapSize", native.set_map_size);
     look_up(handle, "MTS_SetMapStartKey", native.set_map_start_key);
@@ -134,6 +137,13 @@ void MasterApi::publish(std::span<const double, NOTE_COUNT> frequencies, std::st
     if (native_.set_period_ratio) native_.set_period_ratio(period);
 }
 
+void MasterApi::set_filter(const NoteMask& mapped) const {
+    native_.clear_note_filter();
+    for (std::size_t note = 0; note < NOTE_COUNT; ++note) {
+        if (!mapped[note]) native_.filter_note(true, static_cast<char>(note), -1);
+    }
+}
+
 Master::Master(Native native) : native_(std::move(native)) {}
 
 Master::~Master() {
@@ -143,7 +153,8 @@ Master::~Master() {
 }
 
 MasterStatus Master::update_requested(bool enabled, std::span<const double, NOTE_COUNT> frequencies,
-                                      std::string_view name, bool reinitialise, double period) {
+                                      std::string_view name, bool reinitialise, double period,
+                                      const NoteMask& mapped) {
     std::lock_guard lock(OWNERSHIP);
     if (!enabled) {
         if (registered_ && native_.loaded()) native_.deregister_master();
@@ -159,6 +170,7 @@ MasterStatus Master::update_requested(bool enabled, std::span<const double, NOTE
         const bool unchanged = cached_name_.has_value() && *cached_name_ == name && cached_period_ == period &&
                                std::ranges::equal(frequencies, cached_frequencies_);
         if (!unchanged) publish_and_cache(frequencies, name, period);
+        filter_on_change(mapped);
         return MasterStatus::Active;
     }
 
@@ -172,7 +184,9 @@ MasterStatus Master::update_requested(bool enabled, std::span<const double, NOTE
     MasterApi(native_).register_master();
     registered_ = true;
     cached_name_.reset();
+    filtered_mask_ = ALL_MAPPED;
     publish_and_cache(frequencies, name, period);
+    filter_on_change(mapped);
     return MasterStatus::Active;
 }
 
@@ -181,6 +195,12 @@ void Master::publish_and_cache(std::span<const double, NOTE_COUNT> frequencies, 
     cached_name_ = std::string(name);
     std::ranges::copy(frequencies, cached_frequencies_.begin());
     cached_period_ = period;
+}
+
+void Master::filter_on_change(const NoteMask& mapped) {
+    if (!native_.filter_note || mapped == filtered_mask_) return;
+    MasterApi(native_).set_filter(mapped);
+    filtered_mask_ = mapped;
 }
 
 bool Master::reset_available(MasterStatus last) const {

@@ -182,6 +182,7 @@ void Shared::publication(double dt, Publication& out) {
             for (std::size_t i = 0; i < NOTE_COUNT; ++i) out.frequencies[i] = frequencies[i] * factor;
             out.name = audition_->preset().display_name;
             out.period_ratio = audition_->prepared().period_ratio;
+            out.mapped = audition_->prepared().mapped;
             out.source_log.reset();
             return;
         }
@@ -192,13 +193,14 @@ void Shared::publication(double dt, Publication& out) {
     }
     out.name = engine.name;
     out.period_ratio = engine.period_ratio;
+    out.mapped = engine.mapped;
 }
 
 mts::MasterStatus Shared::cycle(mts::Master& master, Publication& out, double dt) {
     publication(dt, out);
     const bool reset = reset_requested_.exchange(false);
     const mts::MasterStatus status =
-        master.update_requested(out.enabled, out.frequencies, out.name, reset, out.period_ratio);
+        master.update_requested(out.enabled, out.frequencies, out.name, reset, out.period_ratio, out.mapped);
     midi_output_.produce(out.frequencies, out.name, dt);
     reset_available_.store(master.reset_available(status));
     const std::uint32_t clients = master.client_count();

@@ -87,20 +87,45 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-std::string rewrite_mapping(std::string_view base, std::int32_t root_note, std::int32_t reference_note) {
+std::string key_line(std::int32_t degree) {
+    return degree < 0 ? std::string("x") : std::to_string(degree);
+}
+
+// The base mapping with the root and reference keys replaced, and with `keys` in place of its key lines
+// when given (a linear base, which has none, gets them after its seven header values).
+std::string rewrite_mapping(std::string_view base, std::int32_t root_note, std::int32_t reference_note,
+                            const std::vector<std::int32_t>* keys, std::size_t base_keys) {
     std::string out;
     std::size_t data_line = 0;
+    const auto append_keys_from = [&](std::size_t first) {
+        for (std::size_t k = first; keys != nullptr && k < keys->size(); ++k)
+            out += key_line((*keys)[k]) + "\n";
+    };
     for (std::string_view line : split_lines(base)) {
         const std::string_view trimmed = trim(line);
         if (trimmed.empty() || trimmed.front() == '!') {
             out += line;
-        } else {
-            if (data_line == 3) out += std::to_string(root_note);
-            else if (data_line == 4) out += std::to_string(reference_note);
-            else out += line;
-            ++data_line;
+            out += '\n';
+            continue;
         }
+        const std::size_t key = data_line - 7; // meaningful from data line 7 on
+        if (data_line == 0 && keys != nullptr)
+            out += std::to_string(keys->size());
+        else if (data_line == 3)
+            out += std::to_string(root_note);
+        else if (data_line == 4)
+            out += std::to_string(reference_note);
+        else if (data_line >= 7 && key < base_keys && keys != nullptr) {
+            if (key >= keys->size()) {
+                ++data_line;
+                continue;
+            }
+            out += key_line((*keys)[key]);
+        } else
+            out += line;
         out += '\n';
+        if (data_line == 6 + base_keys) append_keys_from(base_keys);
+        ++data_line;
     }
     return out;
 }
@@ -133,6 +158,13 @@ std::string rewrite_count(std::string_view line, std::size_t count) {
     return std::string(line.substr(0, start)) + std::to_string(count) + std::string(line.substr(end));
 }
 
+std::vector<std::int32_t> identity_keys(std::size_t count) {
+    std::vector<std::int32_t> keys(count);
+    for (std::size_t k = 0; k < count; ++k)
+        keys[k] = static_cast<std::int32_t>(k);
+    return keys;
+}
+
 } // namespace
 
 Draft Draft::from_validated(const ValidatedScale& scale) {
@@ -150,6 +182,7 @@ Draft Draft::from_validated(const ValidatedScale& scale) {
         .reference_note = prepared.reference_note,
         .mapping_reset = false,
         .name_typed = false,
+        .keys = prepared.keys,
         .validation_cache = std::nullopt,
     };
 }
@@ -226,13 +259,38 @@ std::expected<void, std::string> Draft::equal_divisions(std::size_t count, doubl
     sources.back() = std::move(period);
     if (!name_typed) name = equal_division_name(count, period_cents);
     mapping_reset = true;
+    keys.clear();
     root_note = 60;
     reference_note = 69;
     return {};
 }
 
+std::size_t Draft::period_keys() const {
+    return keys.empty() ? notes.size() : keys.size();
+}
+
+bool Draft::key_mapped(std::size_t key) const {
+    return keys.empty() || (key < keys.size() && keys[key] >= 0);
+}
+
+std::expected<void, std::string> Draft::set_key_mapped(std::size_t key, bool mapped) {
+    if (key >= period_keys()) return std::unexpected("Invalid key.");
+    if (mapped == key_mapped(key)) return {};
+    if (keys.empty()) keys = identity_keys(notes.size());
+    const bool base_keys_apply = !mapping_reset && base_prepared.keys.size() == keys.size();
+    if (!mapped) {
+        keys[key] = -1;
+        return {};
+    }
+    keys[key] = base_keys_apply && base_prepared.keys[key] >= 0 ? base_prepared.keys[key]
+                                                                : static_cast<std::int32_t>(key);
+    // Every key mapped in order again: that is the linear mapping the draft started from.
+    if ((mapping_reset || base_prepared.keys.empty()) && keys == identity_keys(keys.size())) keys.clear();
+    return {};
+}
+
 DraftState Draft::state() const {
-    return DraftState{name, notes, root_note, reference_note, mapping_reset, sources, name_typed};
+    return DraftState{name, notes, root_note, reference_note, mapping_reset, sources, name_typed, keys};
 }
 
 void Draft::restore_state(const DraftState& snapshot) {
@@ -243,6 +301,7 @@ void Draft::restore_state(const DraftState& snapshot) {
     root_note = snapshot.root_note;
     reference_note = snapshot.reference_note;
     mapping_reset = snapshot.mapping_reset;
+    keys = snapshot.keys;
 }
 
 std::string Draft::scala_text(std::string_view trimmed_name) const {
@@ -307,7 +366,8 @@ std::string Draft::scala_text(std::string_view trimmed_name) const {
 Preset Draft::build_preset() const {
     const bool notes_unchanged = notes == base_prepared.degrees && sources == base_sources;
     const bool unchanged = notes_unchanged && root_note == base_prepared.root_note &&
-                           reference_note == base_prepared.reference_note && !mapping_reset;
+                           reference_note == base_prepared.reference_note && !mapping_reset &&
+                           keys == base_prepared.keys;
     const std::string trimmed(trim(name));
     Preset preset = base_preset;
     preset.display_name = trimmed;
@@ -321,15 +381,24 @@ Preset Draft::build_preset() const {
     if (!notes_unchanged) preset.scl_text = scala_text(trimmed);
 
     if (mapping_reset || !base_preset.kbm_text) {
-        if (root_note == 60 && reference_note == 69) {
+        if (keys.empty() && root_note == 60 && reference_note == 69) {
             preset.kbm_text.reset();
-        } else {
+        } else if (keys.empty()) {
             // Linear over all 128 keys, reference at 440 Hz, no formal period degree.
             preset.kbm_text = "0\n0\n127\n" + std::to_string(root_note) + "\n" + std::to_string(reference_note) +
                               "\n440.0\n0\n";
+        } else {
+            // One repetition of keys over all 128 notes, reference at 440 Hz, no formal period degree.
+            std::string kbm = std::to_string(keys.size()) + "\n0\n127\n" + std::to_string(root_note) + "\n" +
+                              std::to_string(reference_note) + "\n440.0\n0\n";
+            for (const std::int32_t degree : keys)
+                kbm += key_line(degree) + "\n";
+            preset.kbm_text = std::move(kbm);
         }
     } else {
-        preset.kbm_text = rewrite_mapping(*base_preset.kbm_text, root_note, reference_note);
+        const bool same_keys = keys == base_prepared.keys;
+        preset.kbm_text = rewrite_mapping(*base_preset.kbm_text, root_note, reference_note,
+                                          same_keys ? nullptr : &keys, base_prepared.keys.size());
     }
     return preset;
 }
@@ -340,7 +409,7 @@ std::expected<ValidatedScale, std::string> Draft::validated() {
         const DraftState& last = validation_cache->first;
         if (last.name == name && last.notes == notes && last.sources == sources &&
             last.root_note == root_note && last.reference_note == reference_note &&
-            last.mapping_reset == mapping_reset) {
+            last.mapping_reset == mapping_reset && last.keys == keys) {
             return validation_cache->second;
         }
     }

@@ -135,7 +135,8 @@ std::string period_tooltip(double period_cents) {
         return std::to_string(k) + (k == 1 ? " octave" : " octaves");
     }
     std::string ratio = format_number(std::exp2(octaves), 4);
-    while (!ratio.empty() && ratio.back() == '0') ratio.pop_back();
+    while (!ratio.empty() && ratio.back() == '0')
+        ratio.pop_back();
     if (!ratio.empty() && ratio.back() == '.') ratio.pop_back();
     return ratio + ":1";
 }
@@ -170,7 +171,8 @@ void remove_last_note(ScaleEdit& edit) {
     follow_note_count(edit, count);
 }
 
-void carry_out_grid(ScaleEdit& edit, std::optional<std::size_t> remove_row, std::optional<std::size_t> insert_row) {
+void carry_out_grid(ScaleEdit& edit, std::optional<std::size_t> remove_row,
+                    std::optional<std::size_t> insert_row) {
     const std::size_t count = edit.draft.notes.size();
     if (remove_row && *remove_row >= 1) set_message(edit, edit.draft.remove_note(*remove_row - 1));
     if (insert_row) set_message(edit, edit.draft.insert_note(*insert_row));
@@ -184,11 +186,28 @@ void replace_with_equal_division(ScaleEdit& edit) {
 
 void use_default_mapping(ScaleEdit& edit) {
     edit.draft.mapping_reset = true;
+    edit.draft.keys.clear();
     edit.draft.root_note = 60;
     edit.draft.reference_note = 69;
 }
 
-void clamp_page(ScaleEdit& edit) { edit.page = std::min(edit.page, page_count(edit.draft.notes.size()) - 1); }
+void toggle_key(ScaleEdit& edit, std::size_t key) {
+    set_message(edit, edit.draft.set_key_mapped(key, !edit.draft.key_mapped(key)));
+}
+
+std::string key_tooltip(const harmel_core::Draft& draft, std::size_t key) {
+    std::string text = key == 0 ? std::string("Root key") : "Root + " + std::to_string(key);
+    text += " (MIDI " +
+            std::to_string(static_cast<long long>(draft.root_note) + static_cast<long long>(key)) + ")";
+    if (!draft.key_mapped(key))
+        return text + " is unmapped: instruments leave it silent \xC2\xB7 click to map it again";
+    const std::size_t degree = draft.keys.empty() ? key : static_cast<std::size_t>(draft.keys[key]);
+    return text + " plays degree " + std::to_string(degree) + " \xC2\xB7 click to leave it unmapped";
+}
+
+void clamp_page(ScaleEdit& edit) {
+    edit.page = std::min(edit.page, page_count(edit.draft.notes.size()) - 1);
+}
 
 bool step_history(ScaleEdit& edit, bool forward) {
     auto state = edit.history.step(edit.draft.state(), forward);

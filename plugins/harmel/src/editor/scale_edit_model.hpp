@@ -67,9 +67,15 @@ bool offers_default_mapping(const harmel_core::Draft& draft);
 void add_last_note(ScaleEdit& edit);    // "+" of the note row: the page follows the new note
 void remove_last_note(ScaleEdit& edit); // "−" of the note row
 // The grid's removal, then its insertion; the division count follows the note count.
-void carry_out_grid(ScaleEdit& edit, std::optional<std::size_t> remove_row, std::optional<std::size_t> insert_row);
+void carry_out_grid(ScaleEdit& edit, std::optional<std::size_t> remove_row,
+                    std::optional<std::size_t> insert_row);
 void replace_with_equal_division(ScaleEdit& edit);
 void use_default_mapping(ScaleEdit& edit);
+// A key of the mapping row: marks it unmapped, or maps it again.
+void toggle_key(ScaleEdit& edit, std::size_t key);
+// "Root + 3 (MIDI 63) plays degree 3 · click to leave it unmapped", or for an unmapped key
+// "Root + 9 (MIDI 69) is unmapped: instruments leave it silent · click to map it again".
+std::string key_tooltip(const harmel_core::Draft& draft, std::size_t key);
 void clamp_page(ScaleEdit& edit);
 // Undo (forward false) or redo; true when a state was restored.
 bool step_history(ScaleEdit& edit, bool forward);

@@ -26,6 +26,8 @@ constexpr float KEY_FIELD_WIDTH = 32.0f;
 constexpr float STRIP_SIZE = 24.0f;
 constexpr float EQUAL_POPUP_WIDTH = 230.0f;
 constexpr const char* EQUAL_POPUP = "edit-equal-division";
+constexpr float KEY_CELL_HEIGHT = 15.0f;
+constexpr float KEY_ROWS_SHOWN = 3.0f;
 
 void right_aligned_label(const char* text, float width) {
     const float x = ImGui::GetCursorPosX();
@@ -128,9 +130,51 @@ void grid_cell(ScaleEdit& edit, std::size_t row, EditRequests& requests) {
         if (ImGui::IsItemHovered())
             velto_ui::chrome::tooltip("%s", note_field_tooltip(edit.draft, row).c_str());
         ImGui::SameLine(0.0f, 1.0f);
-        if (glyph_button("\xC3\x97", "remove", true, "Remove this note", SMALL_BUTTON)) requests.remove_row = row;
+        if (glyph_button("\xC3\x97", "remove", true, "Remove this note", SMALL_BUTTON))
+            requests.remove_row = row;
     }
     ImGui::PopID();
+}
+
+// One toggle per key of the mapping's repetition, numbered from the root key: filled while the key plays a
+// degree, empty while it is unmapped. Many keys wrap, and more than three rows scroll.
+void key_strip(ScaleEdit& edit, const PanelStyle& style, float left, float width) {
+    const auto& palette = *style.palette;
+    const std::size_t count = edit.draft.period_keys();
+    ImGui::SetCursorScreenPos(ImVec2(left + GRID_INSET, ImGui::GetCursorScreenPos().y));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Keys");
+    item_tooltip("The keys of one repetition of the mapping, from the root key. An unmapped key plays "
+                 "nothing: MTS-ESP instruments leave it silent.");
+    ImGui::SameLine(0.0f, 6.0f);
+    const float strip_left = ImGui::GetCursorScreenPos().x;
+    const float strip_width = std::max(left + width - strip_left, 40.0f);
+    const float cell = std::max(ImGui::CalcTextSize(std::to_string(count - 1).c_str()).x + 6.0f, 16.0f);
+    const auto per_row =
+        std::max<std::size_t>(1, static_cast<std::size_t>((strip_width + 2.0f) / (cell + 2.0f)));
+    const float rows = std::ceil(static_cast<float>(count) / static_cast<float>(per_row));
+    const float height = std::min(rows, KEY_ROWS_SHOWN) * (KEY_CELL_HEIGHT + 2.0f);
+    ImGui::BeginChild("edit-keys", ImVec2(strip_width, height), false,
+                      rows > KEY_ROWS_SHOWN ? 0 : ImGuiWindowFlags_NoScrollbar);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f, 2.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+    for (std::size_t key = 0; key < count; ++key) {
+        if (key % per_row != 0) ImGui::SameLine();
+        const bool mapped = edit.draft.key_mapped(key);
+        const std::string label = std::to_string(key) + "##key-" + std::to_string(key);
+        // The text colour would vanish on the selection fill in both themes; the base colour contrasts.
+        ImGui::PushStyleColor(ImGuiCol_Text, mapped ? palette.base : palette.muted);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        if (ImGui::Selectable(label.c_str(), mapped, 0, ImVec2(cell, KEY_CELL_HEIGHT))) toggle_key(edit, key);
+        if (!mapped) {
+            ImGui::GetWindowDrawList()->AddRect(at, ImVec2(at.x + cell, at.y + KEY_CELL_HEIGHT),
+                                                palette.border);
+        }
+        ImGui::PopStyleColor();
+        item_tooltip(key_tooltip(edit.draft, key).c_str());
+    }
+    ImGui::PopStyleVar(2);
+    ImGui::EndChild();
 }
 
 } // namespace
@@ -155,7 +199,8 @@ void draw_note_row(ScaleEdit& edit, const PanelStyle& style) {
     const bool fits = ImGui::GetCursorScreenPos().x + STRIP_SIZE <= right;
     auto scale = edit.draft.validated();
     if (scale) {
-        ImGui::SetCursorScreenPos(fits ? ImVec2(right - STRIP_SIZE, top) : ImVec2(left, ImGui::GetCursorScreenPos().y + 18.0f));
+        ImGui::SetCursorScreenPos(fits ? ImVec2(right - STRIP_SIZE, top)
+                                       : ImVec2(left, ImGui::GetCursorScreenPos().y + 18.0f));
         draw_comparison_strip(*scale, *style.palette);
     }
     const float bottom = std::max(top + STRIP_SIZE, ImGui::GetItemRectMax().y);
@@ -183,8 +228,8 @@ void draw_note_grid(ScaleEdit& edit, EditRequests& requests, float left, float w
             // "+" closes every cell at the same place, so the column reads as a column.
             ImGui::SetCursorScreenPos(ImVec2(x + GRID_CELL_WIDTH - SMALL_BUTTON, y));
             ImGui::PushID(static_cast<int>(row));
-            if (glyph_button("+", "insert", can_insert, "Insert a note after this one, halfway to the next pitch",
-                             SMALL_BUTTON)) {
+            if (glyph_button("+", "insert", can_insert,
+                             "Insert a note after this one, halfway to the next pitch", SMALL_BUTTON)) {
                 requests.insert_row = row;
             }
             ImGui::PopID();
@@ -206,7 +251,8 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
                               const char* label) {
         ImGui::SetNextItemWidth(KEY_FIELD_WIDTH);
         double key = value;
-        if (drag_number(id, key, 0.2f, lowest, highest, {0, ""})) value = static_cast<std::int32_t>(std::lround(key));
+        if (drag_number(id, key, 0.2f, lowest, highest, {0, ""}))
+            value = static_cast<std::int32_t>(std::lround(key));
         ImGui::SameLine(0.0f, 4.0f);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(label);
@@ -239,8 +285,8 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
         const std::size_t highest = harmel_core::MAX_NOTES;
         ImGui::SetNextItemWidth(60.0f);
         double count = static_cast<double>(edit.division_count);
-        if (drag_number("##division-count", count, 0.2f, static_cast<double>(lowest), static_cast<double>(highest),
-                        {0, ""}))
+        if (drag_number("##division-count", count, 0.2f, static_cast<double>(lowest),
+                        static_cast<double>(highest), {0, ""}))
             edit.division_count = static_cast<std::size_t>(std::llround(count));
         if (ImGui::Button("Replace")) {
             replace_with_equal_division(edit);
@@ -248,7 +294,9 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
         }
         ImGui::EndPopup();
     }
-    ImGui::SetCursorScreenPos(ImVec2(left, top + 18.0f + 4.0f));
+    ImGui::SetCursorScreenPos(ImVec2(left, top + 18.0f + 2.0f));
+    key_strip(edit, style, left, width);
+    ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetItemRectMax().y + 4.0f));
 }
 
 } // namespace harmel::editor

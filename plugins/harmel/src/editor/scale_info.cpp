@@ -16,11 +16,25 @@
 namespace harmel::editor {
 
 namespace {
-std::string mapping_tooltip(int reference_note, double reference_hz) {
-    return "Each consecutive MIDI key advances one scale degree unless a custom keyboard mapping changes it. "
+// Where the keyboard sits now, then how keys and scale degrees relate.
+std::string mapping_tooltip(const harmel_core::Prepared& prepared,
+                            const editor_model::FrameParameters& parameters) {
+    return editor_model::keyboard_position(prepared, parameters.reference_hz, parameters.transpose) +
+           "\nEach consecutive MIDI key advances one scale degree unless a custom keyboard mapping changes "
+           "it. "
            "Piano-key names do not indicate the resulting pitches. Frequency reference: MIDI " +
-           std::to_string(reference_note) + " at " + format_number(reference_hz, 3) +
+           std::to_string(prepared.reference_note) + " at " + format_number(prepared.reference_frequency, 3) +
            " Hz in the source mapping; the footer sets its current frequency.";
+}
+
+// The mapping line, with the tooltip that says where the keyboard sits.
+void mapping_line(const PanelStyle& style, const harmel_core::Preset& preset,
+                  const harmel_core::Prepared& prepared, const editor_model::FrameParameters& parameters,
+                  float size, float width) {
+    if (sized_text(style.fonts, size, style.palette.muted, editor_model::mapping_summary(preset, prepared),
+                   width)) {
+        velto_ui::chrome::tooltip("%s", mapping_tooltip(prepared, parameters).c_str());
+    }
 }
 
 std::string slot_line(const char* prefix, std::size_t slot) {
@@ -67,8 +81,7 @@ void draw_details_column(Editor& editor, const PanelStyle& style, const ShownSca
         const auto shape = editor_model::ScaleShape::from_scale(*shown.scale);
         rendering::draw_scale_compared(shape, palette, false, 56.0f);
         summary_line(style, shape, 11.0f, text_width);
-        sized_text(style.fonts, 11.0f, palette.muted,
-                   editor_model::mapping_summary(preset, shown.scale->prepared()), text_width);
+        mapping_line(style, preset, shown.scale->prepared(), frame.parameters, 11.0f, text_width);
         editor.playing_ideas(playing_idea_for(*shown.scale));
     } else if (shown.preview && editor.preview_error) {
         sized_text(style.fonts, 14.0f, palette.text, "Could not load scale", text_width);
@@ -143,12 +156,7 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
                          entry ? std::optional(entry->preset.description) : std::nullopt, preset),
                      width);
 
-    if (sized_text(style.fonts, 14.0f, palette.muted, editor_model::mapping_summary(preset, prepared),
-                   width)) {
-        velto_ui::chrome::tooltip("%s", mapping_tooltip(static_cast<int>(prepared.reference_note),
-                                                prepared.reference_frequency)
-                                    .c_str());
-    }
+    mapping_line(style, preset, prepared, frame.parameters, 14.0f, width);
     if (active && !shown.preview) {
         if (const auto position = set_position(frame.slot_names, frame.allocated_slots, shown.slot)) {
             char line[64];

@@ -18,6 +18,8 @@ namespace harmel_core {
 
 inline constexpr std::size_t NOTE_COUNT = 128;
 using LogTable = std::array<double, NOTE_COUNT>;
+// Per MIDI note: true when the tuning gives the key a pitch (false: clients should leave it silent).
+using NoteMask = std::array<bool, NOTE_COUNT>;
 using SlotScales = std::array<std::optional<ValidatedScale>, SLOT_COUNT>;
 
 // log2(reference / 440) + transpose / 12: what the parameters add to every note's log2 frequency.
@@ -31,6 +33,10 @@ struct Engine {
     LogTable current_log{};
     LogTable start_log{};
     LogTable target_log{};
+    // The notes published as mapped now, and once the running morph ends. During a morph a note is
+    // unmapped when it is unmapped at either end.
+    NoteMask mapped = velto_tuning::Prepared::all_mapped();
+    NoteMask target_mapped = velto_tuning::Prepared::all_mapped();
     double morph_elapsed = 0.0;
     double morph_duration = 0.0; // seconds; 0: no morph running
     bool holding = false;

@@ -18,6 +18,14 @@ inline constexpr std::size_t NOTE_COUNT = 128;
 inline constexpr const char* DEFAULT_LIBRARY_PATH = "/usr/local/lib/libMTS.so";
 inline constexpr const char* LIBRARY_ENV = "HARMEL_MTS_LIBRARY";
 
+// Per MIDI note: true when the tuning gives the key a pitch. Clients are told to leave the others silent.
+using NoteMask = std::array<bool, NOTE_COUNT>;
+inline constexpr NoteMask ALL_MAPPED = [] {
+    NoteMask mask{};
+    mask.fill(true);
+    return mask;
+}();
+
 // Process-wide: held around every call into the library.
 extern std::mutex OWNERSHIP;
 
@@ -46,6 +54,7 @@ public:
     using NameFn = void (*)(const char*);
     using RatioFn = void (*)(double);
     using MultiChannelFn = void (*)(bool, char);
+    using FilterNoteFn = void (*)(bool, char, signed char);
     using IntArgFn = void (*)(int);
     using CountFn = int (*)();
 
@@ -65,6 +74,8 @@ public:
     IntArgFn set_map_size = nullptr;
     IntArgFn set_map_start_key = nullptr;
     IntArgFn set_ref_key = nullptr;
+    // (filter, MIDI note, channel; -1 = every channel)
+    FilterNoteFn filter_note = nullptr;
 
     Native() = default;
     Native(const Native&) = delete;
@@ -91,6 +102,8 @@ public:
     // `register` is a C++ keyword, hence the longer name.
     void register_master() const;
     void publish(std::span<const double, NOTE_COUNT> frequencies, std::string_view name, double period) const;
+    // Clears the note filter, then filters exactly the unmapped notes on every channel. Needs filter_note.
+    void set_filter(const NoteMask& mapped) const;
 
 private:
     const Native& native_;
@@ -104,9 +117,11 @@ public:
     // Deregisters (under OWNERSHIP) when registered, then closes the library.
     ~Master();
 
-    // One runtime cycle: registers, publishes on change, deregisters when disabled.
-    MasterStatus update_requested(bool enabled, std::span<const double, NOTE_COUNT> frequencies, std::string_view name,
-                                  bool reinitialise, double period);
+    // One runtime cycle: registers, publishes on change, deregisters when disabled. `mapped` is the note
+    // filter: the library filters every note that is false (when it offers MTS_FilterNote).
+    MasterStatus update_requested(bool enabled, std::span<const double, NOTE_COUNT> frequencies,
+                                  std::string_view name, bool reinitialise, double period,
+                                  const NoteMask& mapped = ALL_MAPPED);
 
     // Whether the editor may offer a reset after a cycle that gave `last`.
     bool reset_available(MasterStatus last) const;
@@ -118,12 +133,16 @@ public:
 
 private:
     void publish_and_cache(std::span<const double, NOTE_COUNT> frequencies, std::string_view name, double period);
+    // Writes the filter when it differs from what the library holds.
+    void filter_on_change(const NoteMask& mapped);
 
     Native native_;
     bool registered_ = false;
     std::optional<std::string> cached_name_;
     std::array<double, NOTE_COUNT> cached_frequencies_{};
     double cached_period_ = 0.0;
+    // The filter the library holds: registering clears it.
+    NoteMask filtered_mask_ = ALL_MAPPED;
 };
 
 } // namespace harmel_core::mts

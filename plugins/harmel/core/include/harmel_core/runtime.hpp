@@ -109,6 +109,9 @@ struct Session {
 struct Publication {
     std::string name;
     std::array<double, NOTE_COUNT> frequencies{};
+    // Per note: false for a key the tuning leaves unmapped. Its entry in `frequencies` is still a finite
+    // fallback (a neighbour's pitch), for outputs that cannot leave a key silent.
+    NoteMask mapped = velto_tuning::Prepared::all_mapped();
     double period_ratio = 2.0;
     bool enabled = true;
     // The engine table the frequencies were computed from, so a steady tuning skips the exponentials.

@@ -36,6 +36,7 @@ struct DraftState {
     bool mapping_reset = false;
     std::vector<NoteSource> sources{};
     bool name_typed = false;
+    std::vector<std::int32_t> keys;
 
     bool operator==(const DraftState&) const = default;
 };
@@ -53,6 +54,9 @@ struct Draft {
     bool mapping_reset = false;
     // The user typed the name in this draft: an equal division then leaves it alone.
     bool name_typed = false;
+    // The mapping's keys for one repetition (the degree each plays, -1 for an unmapped key); empty for a
+    // linear mapping, where every key plays the next degree. Starts as `base_prepared.keys`.
+    std::vector<std::int32_t> keys;
     // The last state validated and its result, so that asking again without a change costs nothing.
     std::optional<std::pair<DraftState, std::expected<ValidatedScale, std::string>>> validation_cache;
 
@@ -71,6 +75,12 @@ struct Draft {
     bool changed() const;
     // What the Scala format allows but a player may not mean: "Note 5 lies above the period".
     std::optional<std::string> notice() const;
+    // Keys in one repetition of the mapping: the mapping's keys, or one per note for a linear mapping.
+    std::size_t period_keys() const;
+    bool key_mapped(std::size_t key) const;
+    // Leaves key `key` (0 = the root key) unmapped, or maps it again: to the degree it had in the base
+    // mapping, else to the degree of its own position. A linear mapping becomes one key per note first.
+    std::expected<void, std::string> set_key_mapped(std::size_t key, bool mapped);
 
     DraftState state() const;
     void restore_state(const DraftState& snapshot);

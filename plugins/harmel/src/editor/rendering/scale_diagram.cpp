@@ -28,14 +28,16 @@ ImVec2 direction(double position) {
     return ImVec2(std::cos(angle), std::sin(angle));
 }
 
+// `shown` (when given) leaves out the spokes that are not drawn.
 std::optional<std::size_t> nearest_spoke(std::span<const ImVec2> directions, ImVec2 centre, float radius,
-                                         ImVec2 pointer) {
+                                         ImVec2 pointer, const editor_model::ScaleShape* shown = nullptr) {
     const float dx = pointer.x - centre.x;
     const float dy = pointer.y - centre.y;
     if (std::sqrt(dx * dx + dy * dy) < HOVER_DEAD_CENTRE || radius < HOVER_DEAD_CENTRE) return std::nullopt;
     std::optional<std::size_t> best;
     float best_distance = 0.0f;
     for (std::size_t i = 0; i < directions.size(); ++i) {
+        if (shown != nullptr && !shown->is_played(i)) continue;
         const ImVec2 d = directions[i];
         const float r = std::clamp(dx * d.x + dy * d.y, HOVER_DEAD_CENTRE, radius);
         const float ex = dx - d.x * r;
@@ -133,15 +135,18 @@ void draw_scale_compared(const editor_model::ScaleShape& shape, const editor_the
 
     const std::vector<ImVec2> directions = directions_of(shape.positions);
     std::optional<std::size_t> note;
-    if (hovered) note = nearest_spoke(directions, c, radius, ImGui::GetIO().MousePos);
+    if (hovered) note = nearest_spoke(directions, c, radius, ImGui::GetIO().MousePos, &shape);
 
+    // Notes that no key of the mapping plays are left out.
     for (std::size_t i = 0; i < directions.size(); ++i) {
+        if (!shape.is_played(i)) continue;
         const ImVec2 d = directions[i];
         list.AddLine(along(c, d, 12.0f), along(c, d, radius), i == 0 ? palette.accent : palette.selection,
                      i == 0 ? 1.8f : 1.0f);
     }
     if (shape.positions.size() < DOT_LIMIT) {
         for (std::size_t i = 0; i < shape.positions.size(); ++i) {
+            if (!shape.is_played(i)) continue;
             const ImVec2 dot = along(c, directions[i], radius);
             list.AddCircleFilled(dot, i == 0 ? 3.0f : 2.0f, i == 0 ? palette.accent : palette.selection, 12);
         }
