@@ -9,10 +9,11 @@
 #include "editor/connection_details.hpp"
 #include "editor/desktop_open.hpp"
 #include "editor/embedded_font.hpp"
-#include "editor/guide_view.hpp"
 #include "editor/folder_settings.hpp"
+#include "editor/guide_view.hpp"
 #include "editor/history_controls.hpp"
 #include "editor/number_text.hpp"
+#include "editor/status_line.hpp"
 #include "velto_ui/chrome.hpp"
 #include "velto_ui/resize_grip.hpp"
 #include "velto_ui/scale.hpp"
@@ -68,7 +69,9 @@ void Editor::setup(ImGuiContext& context) {
     velto_ui::typography::apply_text_styles(context, fonts_);
 }
 
-void Editor::frame(const velto_ui::FrameInfo& /*info*/) { ui(); }
+void Editor::frame(const velto_ui::FrameInfo& /*info*/) {
+    ui();
+}
 
 float Editor::zoom() const {
     return context_ != nullptr ? scale::zoom_factor(*context_, initial_zoom_) : initial_zoom_;
@@ -112,7 +115,8 @@ void Editor::ui() {
 
     if (!ImGui::IsAnyMouseDown() && !host.empty()) host.finish_gestures();
 
-    const velto_ui::resize_grip::OverlayStyle overlay{palette_.panel, palette_.border, palette_.text, palette_.muted,
+    const velto_ui::resize_grip::OverlayStyle overlay{palette_.panel, palette_.border,
+                                                      palette_.text,  palette_.muted,
                                                       fonts_.display, fonts_.get(TextStyle::Small)};
     const auto grip = velto_ui::resize_grip::show(root, BASE_WIDTH, BASE_HEIGHT, zoom(), overlay);
     if (grip.apply) apply_scale(grip.scale, false);
@@ -138,14 +142,16 @@ void Editor::draw(const Rect& root) {
     const float content_height = std::max(available - 30.0f, MIN_MAIN_HEIGHT);
     const float footer_top = root.max.y - FOOTER_HEIGHT;
     // The band of the main area reaches 12 points beyond its content and ends 24 points above the bottom.
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(root.min.x, top), ImVec2(root.max.x, footer_top), palette_.panel);
-    draw_main_area(Rect{ImVec2(root.min.x + MAIN_MARGIN, top),
-                        ImVec2(root.max.x - MAIN_MARGIN, top + content_height)});
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(root.min.x, top), ImVec2(root.max.x, footer_top),
+                                              palette_.panel);
+    draw_main_area(
+        Rect{ImVec2(root.min.x + MAIN_MARGIN, top), ImVec2(root.max.x - MAIN_MARGIN, top + content_height)});
 
     const FooterRequests requests =
         draw_footer(FooterFrame{Rect{ImVec2(root.min.x, footer_top), root.max}, &palette_, &fonts_,
                                 frame_.parameters, frame_.status});
     apply_footer(requests);
+    draw_status_line(status_message, status_line_rect(root), palette_, fonts_);
     show_modal();
 }
 
@@ -185,7 +191,8 @@ void Editor::handle_shortcuts() {
     state.library_open = preferences.view.browser_open;
     state.set_view = set_view;
     state.replacing_occupied_slot = pick_mode == editor_model::PickMode::Replace &&
-                                    pick_slot < frame_.slot_names.size() && frame_.slot_names[pick_slot].has_value();
+                                    pick_slot < frame_.slot_names.size() &&
+                                    frame_.slot_names[pick_slot].has_value();
     state.job_running = job != nullptr;
     state.command_queued = !commands.empty();
 
@@ -216,9 +223,14 @@ void Editor::draw_header(const Rect& root) {
         save_preferences();
     }
     velto_ui::chrome::AboutContext about;
-    about.mts_library_missing = frame_.status.code == static_cast<std::uint8_t>(editor_model::StatusCode::Unavailable);
-    about.status_message = &status_message;
-    about.status_colour = palette_.error;
+    about.mts_library_missing =
+        frame_.status.code == static_cast<std::uint8_t>(editor_model::StatusCode::Unavailable);
+    // The about menu keeps the latest message after the status line has let it go.
+    const std::optional<std::string> message_text =
+        status_message ? std::optional<std::string>(status_message->text) : std::nullopt;
+    about.status_message = &message_text;
+    about.status_colour = status_colour(palette_, status_message ? status_message->kind
+                                                                 : editor_model::StatusMessage::Kind::Error);
     about.selection_colour = palette_.selection;
     about.content_width = root.width();
     about.content_height = root.height();
@@ -265,11 +277,18 @@ void Editor::close_stale_modal(const char* wanted) {
 void Editor::show_modal() {
     const char* id = nullptr;
     switch (open_modal) {
-    case editor_model::OpenModal::None: break;
-    case editor_model::OpenModal::ConnectionDetails: id = CONNECTION_DETAILS_ID; break;
+    case editor_model::OpenModal::None:
+        break;
+    case editor_model::OpenModal::ConnectionDetails:
+        id = CONNECTION_DETAILS_ID;
+        break;
     case editor_model::OpenModal::ListeningGuide:
-    case editor_model::OpenModal::QuickGuide: id = GUIDE_ID; break;
-    case editor_model::OpenModal::FolderSettings: id = FOLDER_SETTINGS_ID; break;
+    case editor_model::OpenModal::QuickGuide:
+        id = GUIDE_ID;
+        break;
+    case editor_model::OpenModal::FolderSettings:
+        id = FOLDER_SETTINGS_ID;
+        break;
     }
     close_stale_modal(id);
     if (id == nullptr) return;
@@ -284,14 +303,15 @@ void Editor::show_modal() {
         shown_modal_ = nullptr;
         return;
     }
-    bool close = id == GUIDE_ID              ? show_listening_guide()
+    bool close = id == GUIDE_ID             ? show_listening_guide()
                  : id == FOLDER_SETTINGS_ID ? show_folder_settings()
                                             : show_connection_details();
     const bool topmost = ImGui::GetTopMostPopupModal() == ImGui::GetCurrentWindow() &&
                          !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     if (topmost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) close = true;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-        !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByPopup |
+        !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
+                                ImGuiHoveredFlags_AllowWhenBlockedByPopup |
                                 ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
         close = true;
     }
@@ -306,13 +326,14 @@ void Editor::show_modal() {
 bool Editor::show_connection_details() {
     // This read waits: the runtime thread holds the status lock only to store two values.
     const harmel_core::StatusReport report = shared->status();
-    const auto result = draw_connection_details(static_cast<std::uint8_t>(report.status), shared->reset_available(),
-                                                palette_, fonts_);
+    const auto result = draw_connection_details(static_cast<std::uint8_t>(report.status),
+                                                shared->reset_available(), palette_, fonts_);
     if (result.reset) shared->request_reset();
     return result.close;
 }
 
-int Editor::draw_history_controls(const editor_theme::Palette& palette, const std::optional<std::string>& undo_label,
+int Editor::draw_history_controls(const editor_theme::Palette& palette,
+                                  const std::optional<std::string>& undo_label,
                                   const std::optional<std::string>& redo_label, bool enabled) {
     return editor::draw_history_controls(palette, undo_label, redo_label, enabled);
 }
@@ -337,7 +358,8 @@ void Editor::set_history_action(int action) {
         status_message = result.error();
         return;
     }
-    selected_slot = shared->with_session([](harmel_core::Session& session) { return session.engine.parameters.position; });
+    selected_slot = shared->with_session(
+        [](harmel_core::Session& session) { return session.engine.parameters.position; });
     pick_mode = editor_model::PickMode::None;
     search_focus = false;
     shared->stop_audition();
@@ -365,6 +387,8 @@ void Editor::apply_scale(float chosen, bool from_menu) {
     }
 }
 
-void Editor::open_website() { open_with_desktop(PRODUCT_WEBSITE); }
+void Editor::open_website() {
+    open_with_desktop(PRODUCT_WEBSITE);
+}
 
 } // namespace harmel::editor

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,8 +23,8 @@
 #include "harmel_core/runtime.hpp"
 #include "harmel_core/scale_edit.hpp"
 #include "library/library.hpp"
-#include "plugin/editor_bridge.hpp"
 #include "library/preferences.hpp"
+#include "plugin/editor_bridge.hpp"
 #include "velto_ui/frame_client.hpp"
 #include "velto_ui/layout.hpp"
 #include "velto_ui/typography.hpp"
@@ -37,12 +38,22 @@ inline constexpr const char* PRODUCT_VERSION = "0.5.0-beta.3";
 inline constexpr const char* PRODUCT_WEBSITE = "https://veltoaudio.com/harmel";
 inline constexpr const char* MAKER_NAME = "Velto Audio";
 
+// Where the playing-ideas popup goes: its rectangle inside the window and the width its text wraps at.
+struct IdeasBox {
+    ImVec2 min, max;
+    float wrap_width = 0;
+};
+// Below the button (else above it), right of `left_limit`, at most 240 points wide, inside `display`
+// with a margin; `text_height` measures the hint at a wrap width.
+IdeasBox place_ideas_box(ImVec2 button_min, ImVec2 button_max, ImVec2 display, float left_limit,
+                         const std::function<float(float)>& text_height);
+
 // What the panels need of the runtime in one frame, copied under the session lock once.
 struct FrameData {
     editor_model::FrameParameters parameters;
     std::vector<std::optional<std::string>> slot_names; // one per slot; empty slots are absent
     std::size_t active_slot = 0;
-    std::uint32_t allocated_slots = 0;                     // bit i: slot i is kept even while empty
+    std::uint32_t allocated_slots = 0;                       // bit i: slot i is kept even while empty
     std::vector<std::optional<std::string>> slot_source_ids; // library id of each slot's preset, if any
     bool uses_scale_set = false;
     std::string engine_name;
@@ -91,7 +102,8 @@ public:
     // Draws the body of the connection details modal; true when it should close.
     bool show_connection_details();
     // Undo and redo buttons: 0 undo clicked, 1 redo clicked, 2 otherwise.
-    static int draw_history_controls(const editor_theme::Palette& palette, const std::optional<std::string>& undo_label,
+    static int draw_history_controls(const editor_theme::Palette& palette,
+                                     const std::optional<std::string>& undo_label,
                                      const std::optional<std::string>& redo_label, bool enabled);
     // Carries out the footer's requests: edits through the runtime, gestures and callbacks to the host.
     void apply_footer(const FooterRequests& requests);
@@ -141,8 +153,9 @@ public:
     // --- Listening guide and playing ideas (guide.cpp, playing_ideas.cpp) ---
     // Draws the guide dialog body; true when it should close.
     bool show_listening_guide();
-    // The playing-ideas button and its popup for one hint; nothing for an empty hint.
-    void playing_ideas(const std::string& hint);
+    // The playing-ideas button and its popup for one hint; nothing for an empty hint. The popup keeps
+    // right of `left_limit` (the column beside the library list, whose Add button it must not cover).
+    void playing_ideas(const std::string& hint, float left_limit = 0.0f);
 
     // --- Scale editor (scale_editor.cpp) ---
     // The main area while a draft is open.
@@ -160,7 +173,7 @@ public:
     std::string category_filter = "All categories";
     std::optional<ScaleEdit> draft; // the scale editor's state; absent while it is closed
     std::optional<std::string> library_selection;
-    std::optional<std::string> status_message;
+    std::optional<editor_model::StatusMessage> status_message;
     std::optional<std::string> preview_error;
     editor_model::ViewTarget view_target = editor_model::FollowActive{};
     std::optional<harmel_core::ValidatedScale> audition;

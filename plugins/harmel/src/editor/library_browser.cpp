@@ -292,6 +292,8 @@ void Editor::filter_row() {
                 category_filter = category;
             }
         }
+        // Escape leaves the menu and only the menu: the library stays open behind it.
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
 

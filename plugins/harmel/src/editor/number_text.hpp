@@ -45,6 +45,7 @@ struct NumberEdit {
     bool began = false;   // a drag started: the start of one host gesture
     bool changed = false; // `value` holds a new value: a drag step, or a typed value as its typing ended
     bool typed = false;   // the change is a typed value, a complete edit on its own
+    bool ended = false;   // typing ended this frame, other than by Escape (the value may be unchanged)
     explicit operator bool() const { return changed; }
 };
 
@@ -53,7 +54,11 @@ struct NumberEdit {
 // shown decimals. A typed value arrives once, when the typing ends by Return, keypad Enter, Tab or a
 // click elsewhere, never digit by digit, and not at all on Escape. The item is the drag field itself
 // (IsItemActive and friends apply).
-NumberEdit drag_number(const char* label, double& value, float speed, double min, double max, NumberStyle style);
+NumberEdit drag_number(const char* label, double& value, float speed, double min, double max,
+                       NumberStyle style);
+
+// Return or keypad Enter went down this frame.
+bool return_pressed();
 
 // Whether a number field is open for typing: its Escape cancels the typing and nothing else.
 bool number_typing_active();

@@ -83,7 +83,8 @@ void period_field(ScaleEdit& edit) {
     if (drag_number("##period", period, 1.0f, lowest, highest, {6, " c", true})) {
         edit.draft.notes.back() = period;
     }
-    if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
+    if (ImGui::IsItemHovered())
+        velto_ui::chrome::tooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
 }
 
 void reference_choice(ScaleEdit& edit, const editor_theme::Palette& palette) {
@@ -122,7 +123,8 @@ void grid_cell(ScaleEdit& edit, std::size_t row, EditRequests& requests) {
             set_shown_value(edit.draft, edit.reference_mode, row, shown);
         }
         ImGui::SameLine(0.0f, 1.0f);
-        if (glyph_button("\xC3\x97", "remove", true, "Remove this note", SMALL_BUTTON)) requests.remove_row = row;
+        if (glyph_button("\xC3\x97", "remove", true, "Remove this note", SMALL_BUTTON))
+            requests.remove_row = row;
     }
     ImGui::PopID();
 }
@@ -149,7 +151,8 @@ void draw_note_row(ScaleEdit& edit, const PanelStyle& style) {
     const bool fits = ImGui::GetCursorScreenPos().x + STRIP_SIZE <= right;
     auto scale = edit.draft.validated();
     if (scale) {
-        ImGui::SetCursorScreenPos(fits ? ImVec2(right - STRIP_SIZE, top) : ImVec2(left, ImGui::GetCursorScreenPos().y + 18.0f));
+        ImGui::SetCursorScreenPos(fits ? ImVec2(right - STRIP_SIZE, top)
+                                       : ImVec2(left, ImGui::GetCursorScreenPos().y + 18.0f));
         draw_comparison_strip(*scale, *style.palette);
     }
     const float bottom = std::max(top + STRIP_SIZE, ImGui::GetItemRectMax().y);
@@ -177,8 +180,8 @@ void draw_note_grid(ScaleEdit& edit, EditRequests& requests, float left, float w
             // "+" closes every cell at the same place, so the column reads as a column.
             ImGui::SetCursorScreenPos(ImVec2(x + GRID_CELL_WIDTH - SMALL_BUTTON, y));
             ImGui::PushID(static_cast<int>(row));
-            if (glyph_button("+", "insert", can_insert, "Insert a note after this one, halfway to the next pitch",
-                             SMALL_BUTTON)) {
+            if (glyph_button("+", "insert", can_insert,
+                             "Insert a note after this one, halfway to the next pitch", SMALL_BUTTON)) {
                 requests.insert_row = row;
             }
             ImGui::PopID();
@@ -200,7 +203,8 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
                               const char* label) {
         ImGui::SetNextItemWidth(KEY_FIELD_WIDTH);
         double key = value;
-        if (drag_number(id, key, 0.2f, lowest, highest, {0, ""})) value = static_cast<std::int32_t>(std::lround(key));
+        if (drag_number(id, key, 0.2f, lowest, highest, {0, ""}))
+            value = static_cast<std::int32_t>(std::lround(key));
         ImGui::SameLine(0.0f, 4.0f);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(label);
@@ -211,6 +215,8 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
     key_field("##reference-key", edit.draft.reference_note, -256, 255, "Reference");
     cell(2);
     if (ImGui::Button("Equal scale\xE2\x80\xA6")) ImGui::OpenPopup(EQUAL_POPUP);
+    const ImVec2 opener_min = ImGui::GetItemRectMin();
+    const ImVec2 opener_max = ImGui::GetItemRectMax();
     if (offers_default_mapping(edit.draft)) {
         ImGui::SameLine(0.0f, 4.0f);
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 0.5f);
@@ -221,6 +227,12 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
             use_default_mapping(edit);
         }
     }
+    // Above the mapping row, so that the row's fields, their labels and the opener stay in sight.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float popup_x =
+        std::clamp(opener_max.x - EQUAL_POPUP_WIDTH, 0.0f, std::max(display.x - EQUAL_POPUP_WIDTH, 0.0f));
+    ImGui::SetNextWindowPos(ImVec2(popup_x, std::max(opener_min.y - 2.0f, 0.0f)), ImGuiCond_Always,
+                            ImVec2(0.0f, 1.0f));
     ImGui::SetNextWindowSize(ImVec2(EQUAL_POPUP_WIDTH, 0.0f));
     if (ImGui::BeginPopup(EQUAL_POPUP)) {
         ImGui::PushTextWrapPos(0.0f);
@@ -233,10 +245,12 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
         const std::size_t highest = harmel_core::MAX_NOTES;
         ImGui::SetNextItemWidth(60.0f);
         double count = static_cast<double>(edit.division_count);
-        if (drag_number("##division-count", count, 0.2f, static_cast<double>(lowest), static_cast<double>(highest),
-                        {0, ""}))
-            edit.division_count = static_cast<std::size_t>(std::llround(count));
-        if (ImGui::Button("Replace")) {
+        const NumberEdit typed = drag_number("##division-count", count, 0.2f, static_cast<double>(lowest),
+                                             static_cast<double>(highest), {0, ""});
+        if (typed) edit.division_count = static_cast<std::size_t>(std::llround(count));
+        ImGui::SameLine();
+        // Return that ends the typing of a count also confirms it: the number is taken, then replaced.
+        if (ImGui::Button("Replace") || (typed.ended && return_pressed())) {
             replace_with_equal_division(edit);
             ImGui::CloseCurrentPopup();
         }

@@ -33,13 +33,18 @@ void summary_line(const PanelStyle& style, const editor_model::ScaleShape& shape
     }
 }
 
+// At most this high: whole rows only, so no row is cut through; a longer text ends with "…" and shows
+// in full in its tooltip.
+constexpr float DESCRIPTION_HEIGHT = 46.0f;
+constexpr float DESCRIPTION_SIZE = 14.0f;
+
 void description_area(const PanelStyle& style, const std::string& text, float width) {
     if (text.empty()) return;
-    ImFont* font = font_for_size(style.fonts, 14.0f);
-    const float height = font->CalcTextSizeA(14.0f, FLT_MAX, width, text.c_str()).y;
-    ImGui::BeginChild("scale-description", ImVec2(width, std::min(height + 2.0f, 46.0f)), false);
-    sized_text(style.fonts, 14.0f, style.palette.text, text, width - ImGui::GetStyle().ScrollbarSize);
-    ImGui::EndChild();
+    ImFont* font = font_for_size(style.fonts, DESCRIPTION_SIZE);
+    const FittedBlock block = fit_block(*font, DESCRIPTION_SIZE, text, width, DESCRIPTION_HEIGHT);
+    if (sized_text(style.fonts, DESCRIPTION_SIZE, style.palette.text, block.text) && block.cut) {
+        velto_ui::chrome::tooltip("%s", text.c_str());
+    }
 }
 } // namespace
 
@@ -69,7 +74,8 @@ void draw_details_column(Editor& editor, const PanelStyle& style, const ShownSca
         summary_line(style, shape, 11.0f, text_width);
         sized_text(style.fonts, 11.0f, palette.muted,
                    editor_model::mapping_summary(preset, shown.scale->prepared()), text_width);
-        editor.playing_ideas(playing_idea_for(*shown.scale));
+        // Its popup stays in this column: the library list to the left has the Add button of the row on show.
+        editor.playing_ideas(playing_idea_for(*shown.scale), ImGui::GetWindowPos().x);
     } else if (shown.preview && editor.preview_error) {
         sized_text(style.fonts, 14.0f, palette.text, "Could not load scale", text_width);
         sized_text(style.fonts, 11.0f, palette.error, *editor.preview_error, text_width);
@@ -145,9 +151,9 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
 
     if (sized_text(style.fonts, 14.0f, palette.muted, editor_model::mapping_summary(preset, prepared),
                    width)) {
-        velto_ui::chrome::tooltip("%s", mapping_tooltip(static_cast<int>(prepared.reference_note),
-                                                prepared.reference_frequency)
-                                    .c_str());
+        velto_ui::chrome::tooltip(
+            "%s",
+            mapping_tooltip(static_cast<int>(prepared.reference_note), prepared.reference_frequency).c_str());
     }
     if (active && !shown.preview) {
         if (const auto position = set_position(frame.slot_names, frame.allocated_slots, shown.slot)) {
