@@ -11,6 +11,8 @@ namespace harmel::editor {
 
 inline constexpr const char* CONNECTION_DETAILS_ID = "mts-connection-details";
 inline constexpr const char* CONNECTION_TITLE = "Harmel is not sending tuning.";
+inline constexpr float CONNECTION_WIDTH = 400.0f; // the body's width
+inline constexpr float CONNECTION_CLOSE_ICON = 23.0f;
 
 struct ConnectionBody {
     std::vector<const char*> texts;

@@ -35,6 +35,12 @@ preferences::Preferences load_preferences(const std::filesystem::path& path) {
 }
 } // namespace
 
+std::string scale_clamped_text(double wanted, float shown) {
+    return std::string("Interface scale ") + scale::percent_label(scale::nearest_scale(wanted)).data() +
+           " does not fit this screen; showing " + scale::percent_label(static_cast<double>(shown)).data() +
+           ".";
+}
+
 Editor::Editor(std::shared_ptr<harmel_core::Shared> shared_runtime, HostRef host_ref)
     : Editor(std::move(shared_runtime), std::move(host_ref), Options{}) {}
 
@@ -46,7 +52,14 @@ Editor::Editor(std::shared_ptr<harmel_core::Shared> shared_runtime, HostRef host
     folder_text = preferences.folder.string();
     library = std::make_shared<const library::Library>(library::Library::factory());
     if (const auto parameters = shared->mailbox().read()) selected_slot = parameters->position;
-    initial_zoom_ = scale::closest_ui_scale(static_cast<float>(preferences.view.scale));
+    max_scale_ = scale::largest_fitting_scale(BASE_WIDTH, BASE_HEIGHT,
+                                              options.screen_room ? options.screen_room() : std::nullopt);
+    initial_zoom_ = opening_zoom();
+    // The preference stays as the user chose it: a larger screen opens the editor at that scale again.
+    if (static_cast<double>(initial_zoom_) < scale::nearest_scale(preferences.view.scale)) {
+        status_message =
+            editor_model::StatusMessage::notice(scale_clamped_text(preferences.view.scale, initial_zoom_));
+    }
     if (options.start_background) enqueue(RescanCommand{});
 }
 
@@ -63,7 +76,7 @@ void Editor::setup(ImGuiContext& context) {
     context_ = &context;
     applied_theme = 2;
     shown_modal_ = nullptr;
-    initial_zoom_ = scale::closest_ui_scale(static_cast<float>(preferences.view.scale));
+    initial_zoom_ = opening_zoom();
     const float zoom_now = scale::initialize_scale(context, initial_zoom_);
     fonts_ = velto_ui::typography::install_fonts(context, ubuntu_regular_font(), zoom_now);
     velto_ui::typography::apply_text_styles(context, fonts_);
@@ -71,6 +84,10 @@ void Editor::setup(ImGuiContext& context) {
 
 void Editor::frame(const velto_ui::FrameInfo& /*info*/) {
     ui();
+}
+
+float Editor::opening_zoom() const {
+    return static_cast<float>(std::min(scale::nearest_scale(preferences.view.scale), max_scale_));
 }
 
 float Editor::zoom() const {
@@ -98,8 +115,10 @@ void Editor::ui() {
     frame_.redo_label = std::move(redo);
 
     ImGuiIO& io = ImGui::GetIO();
+    if (!preferences.view.browser_open || set_view || draft.has_value()) library_keyboard = false;
     key_capture_ = editor::key_capture(io.WantTextInput, draft.has_value(),
-                                       frame_.undo_label.has_value() || frame_.redo_label.has_value());
+                                       frame_.undo_label.has_value() || frame_.redo_label.has_value(),
+                                       library_keyboard && open_modal == editor_model::OpenModal::None);
 
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -118,7 +137,8 @@ void Editor::ui() {
     const velto_ui::resize_grip::OverlayStyle overlay{palette_.panel, palette_.border,
                                                       palette_.text,  palette_.muted,
                                                       fonts_.display, fonts_.get(TextStyle::Small)};
-    const auto grip = velto_ui::resize_grip::show(root, BASE_WIDTH, BASE_HEIGHT, zoom(), overlay);
+    const auto grip = velto_ui::resize_grip::show(root, BASE_WIDTH, BASE_HEIGHT, zoom(), overlay,
+                                                  static_cast<float>(max_scale_));
     if (grip.apply) apply_scale(grip.scale, false);
     ImGui::End();
 }
@@ -234,6 +254,7 @@ void Editor::draw_header(const Rect& root) {
     about.selection_colour = palette_.selection;
     about.content_width = root.width();
     about.content_height = root.height();
+    about.max_scale = max_scale_;
     const auto result = velto_ui::chrome::about_menu(
         header, {PRODUCT_NAME, PRODUCT_VERSION, PRODUCT_WEBSITE, MAKER_NAME}, about, zoom(), fonts_);
     if (result.chosen_scale) apply_scale(*result.chosen_scale, true);
@@ -376,6 +397,7 @@ void Editor::save_preferences() {
 }
 
 void Editor::apply_scale(float chosen, bool from_menu) {
+    chosen = std::min(chosen, static_cast<float>(max_scale_));
     const double previous = scale::nearest_scale(preferences.view.scale);
     preferences.view.scale = static_cast<double>(chosen);
     save_preferences();

@@ -27,6 +27,7 @@
 #include "plugin/editor_bridge.hpp"
 #include "velto_ui/frame_client.hpp"
 #include "velto_ui/layout.hpp"
+#include "velto_ui/scale.hpp"
 #include "velto_ui/typography.hpp"
 
 namespace harmel::editor {
@@ -64,6 +65,9 @@ struct FrameData {
     std::optional<std::string> redo_label;
 };
 
+// The notice that the preferred interface scale was too large for the screen.
+std::string scale_clamped_text(double wanted, float shown);
+
 // Reads the parameter mailbox, with the defaults when nothing was published yet.
 editor_model::FrameParameters read_parameters(const harmel_core::Shared& shared);
 // The status pair without waiting: a busy or poisoned status lock gives code 3 with no clients.
@@ -76,6 +80,9 @@ public:
     struct Options {
         std::filesystem::path preferences_path; // empty: preferences::preferences_path()
         bool start_background = true;           // queue and start the initial rescan
+        // The screen's room for the window; interface scales that do not fit are not offered.
+        std::function<std::optional<velto_ui::scale::ScreenRoom>()> screen_room =
+            velto_ui::scale::screen_room;
     };
 
     Editor(std::shared_ptr<harmel_core::Shared> shared, HostRef host);
@@ -87,7 +94,7 @@ public:
     void frame(const velto_ui::FrameInfo& info) override;
     float zoom() const override;
     void logical_size(float& width, float& height) const override;
-    bool wants_keyboard() const override { return key_capture_ == KeyCapture::All; }
+    bool wants_keyboard() const override { return wants_focus(key_capture_); }
     bool captures_key(std::uint32_t key) const override { return editor::captures_key(key_capture_, key); }
     bool rebuild_fonts_if_needed(ImGuiContext& context) override;
 
@@ -193,6 +200,10 @@ public:
     std::optional<std::string> reveal_request; // entry to scroll into view on the next frame
     bool return_to_set = false;                // the Library was opened from the Set's "Add a scale" row
     bool library_scroll_top = false;           // the list returns to its first row on the next frame
+    bool library_keyboard = false;             // the list took the keyboard cursor from the search field
+
+    // The largest interface scale whose window fits the screen.
+    double max_scale() const { return max_scale_; }
 
     // The frame's data, valid during draw().
     const FrameData& frame_data() const { return frame_; }
@@ -208,6 +219,8 @@ private:
     void show_modal();
     void close_stale_modal(const char* wanted);
     void apply_scale(float scale, bool from_menu);
+    // The preference's scale, or the largest that fits the screen when it is larger.
+    float opening_zoom() const;
     void filter_row(); // the library's category menu, filter buttons and folder actions
     // filtered_scales of the current library, searched again only when its inputs changed.
     const std::vector<const library::Entry*>& library_rows();
@@ -220,6 +233,7 @@ private:
     FrameData frame_;
     KeyCapture key_capture_ = KeyCapture::None;
     float initial_zoom_ = 1.0f;
+    double max_scale_ = 2.0;
     const char* shown_modal_ = nullptr; // id of the modal open in the toolkit
     // The library list and what it was filtered from: a search over thousands of entries costs more
     // than a whole frame, so idle frames reuse it.

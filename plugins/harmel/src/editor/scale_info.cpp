@@ -38,7 +38,9 @@ void summary_line(const PanelStyle& style, const editor_model::ScaleShape& shape
 constexpr float DESCRIPTION_HEIGHT = 46.0f;
 constexpr float DESCRIPTION_SIZE = 14.0f;
 
-void description_area(const PanelStyle& style, const std::string& text, float width) {
+} // namespace
+
+void draw_description(const PanelStyle& style, const std::string& text, float width) {
     if (text.empty()) return;
     ImFont* font = font_for_size(style.fonts, DESCRIPTION_SIZE);
     const FittedBlock block = fit_block(*font, DESCRIPTION_SIZE, text, width, DESCRIPTION_HEIGHT);
@@ -46,7 +48,6 @@ void description_area(const PanelStyle& style, const std::string& text, float wi
         velto_ui::chrome::tooltip("%s", text.c_str());
     }
 }
-} // namespace
 
 void draw_details_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width,
                          float max_height) {
@@ -144,7 +145,7 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
     summary_line(style, shape, 14.0f, width);
 
     const listening::FactoryEntry* entry = listening::factory(preset);
-    description_area(style,
+    draw_description(style,
                      editor_model::shown_description(
                          entry ? std::optional(entry->preset.description) : std::nullopt, preset),
                      width);

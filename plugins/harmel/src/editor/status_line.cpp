@@ -1,5 +1,8 @@
 #include "editor/status_line.hpp"
 
+#include <cfloat>
+#include <string>
+
 #include <imgui.h>
 
 #include "editor/footer.hpp"
@@ -38,6 +41,8 @@ void draw_status_line(std::optional<editor_model::StatusMessage>& message,
     ImGui::SetNextWindowSize(ImVec2(strip.width(), strip.height()));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize,
+                        ImVec2(1, 1)); // the line is lower than a window's minimum
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
     ImGui::Begin(STATUS_LINE_ID, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
@@ -62,7 +67,7 @@ void draw_status_line(std::optional<editor_model::StatusMessage>& message,
     if (clicked) message->shown_at = {}; // gone from the line; the about menu still has it
     ImGui::End();
     ImGui::PopStyleColor();
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
 }
 
 } // namespace harmel::editor
