@@ -14,7 +14,6 @@
 #include "editor/scale_panel_parts.hpp"
 #include "editor/text_fit.hpp"
 #include "editor_frame_rig.hpp"
-#include "scale_texts.hpp"
 #include "velto_ui/scale.hpp"
 
 namespace {
@@ -216,7 +215,9 @@ TEST_F(LayoutRig, FittedBlocksKeepWholeRowsWithinTheirWidth) {
             ++rows;
             start = end + 1;
         }
-        if (c.rows != 0) EXPECT_EQ(rows, c.rows);
+        if (c.rows != 0) {
+            EXPECT_EQ(rows, c.rows);
+        }
         EXPECT_LE(static_cast<float>(rows) * 14.0f, std::max(c.height, 14.0f));
         EXPECT_EQ(block.text.ends_with("\xE2\x80\xA6"), c.cut);
     }

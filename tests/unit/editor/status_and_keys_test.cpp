@@ -122,6 +122,14 @@ TEST_F(StatusAndKeys, StatusLineShowsTheLatestMessageInTheColourOfItsKindForAFew
     click(line->Pos.x + 40, line->Pos.y + line->Size.y * 0.5f);
     frame();
     EXPECT_EQ(active_window(editor::STATUS_LINE_ID), nullptr);
+
+    // Over the scale editor the line leaves Apply, Cancel and the audition toggle free to press.
+    editor->draft = editor::open_scale_edit(harmel_core::default_scale(), 0, false);
+    editor->status_message = StatusMessage("Library task failed. Rescan to retry.");
+    frame();
+    ASSERT_NE(active_window(editor::STATUS_LINE_ID), nullptr);
+    click(30, 308); // Apply
+    EXPECT_FALSE(editor->draft.has_value());
 }
 
 TEST_F(StatusAndKeys, EscapeClosesTheCategoryMenuFirstThenTheLibrary) {

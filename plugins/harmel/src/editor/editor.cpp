@@ -28,6 +28,7 @@ namespace scale = velto_ui::scale;
 namespace {
 constexpr float MAIN_MARGIN = 12.0f;
 constexpr float MIN_MAIN_HEIGHT = 230.0f;
+constexpr float DRAFT_CONTROLS_WIDTH = 130.0f; // "Apply", "Cancel" and the audition toggle, with a gap
 
 preferences::Preferences load_preferences(const std::filesystem::path& path) {
     auto loaded = preferences::Preferences::load_from(path);
@@ -171,7 +172,11 @@ void Editor::draw(const Rect& root) {
         draw_footer(FooterFrame{Rect{ImVec2(root.min.x, footer_top), root.max}, &palette_, &fonts_,
                                 frame_.parameters, frame_.status});
     apply_footer(requests);
-    draw_status_line(status_message, status_line_rect(root), palette_, fonts_);
+    Rect status_strip = status_line_rect(root);
+    // The scale editor keeps Apply, Cancel and its audition toggle at the bottom left: the line leaves them
+    // free.
+    if (draft.has_value()) status_strip.min.x += DRAFT_CONTROLS_WIDTH;
+    draw_status_line(status_message, status_strip, palette_, fonts_);
     show_modal();
 }
 
