@@ -31,17 +31,14 @@ namespace {
 // window, so the Set is saved instead of lost.
 volatile std::sig_atomic_t stop_requested = 0;
 
-void request_stop(int) {
-    stop_requested = 1;
-}
+void request_stop(int) { stop_requested = 1; }
 
 void install_stop_handlers() {
     struct sigaction action {};
     action.sa_handler = request_stop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: poll() returns at once
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
 }
 
 // A lost X connection (the server went away, or the window's client was killed) ends the program
@@ -87,10 +84,8 @@ int main(int argc, char** argv) {
     std::string state_path = clap_standalone::default_state_path();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--plugin" && i + 1 < argc)
-            plugin_path = argv[++i];
-        else if (arg == "--state" && i + 1 < argc)
-            state_path = argv[++i];
+        if (arg == "--plugin" && i + 1 < argc) plugin_path = argv[++i];
+        else if (arg == "--state" && i + 1 < argc) state_path = argv[++i];
         else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -101,8 +96,7 @@ int main(int argc, char** argv) {
     }
     if (plugin_path.empty()) plugin_path = find_plugin();
     if (plugin_path.empty()) {
-        std::fprintf(stderr,
-                     "harmel-standalone: Harmel.clap not found; install it (scripts) or pass --plugin\n");
+        std::fprintf(stderr, "harmel-standalone: Harmel.clap not found; install it (scripts) or pass --plugin\n");
         return 1;
     }
 
@@ -129,9 +123,8 @@ int main(int argc, char** argv) {
             // Closing saves over the file: keep the refused one aside so the user's Set is not lost.
             const std::string kept = state_path + ".unreadable";
             const bool moved = std::rename(state_path.c_str(), kept.c_str()) == 0;
-            std::fprintf(stderr, "harmel-standalone: %s; starting from the default project%s%s\n",
-                         loaded.error().c_str(), moved ? " (the refused state is kept in " : "",
-                         moved ? (kept + ")").c_str() : "");
+            std::fprintf(stderr, "harmel-standalone: %s; starting from the default project%s%s\n", loaded.error().c_str(),
+                         moved ? " (the refused state is kept in " : "", moved ? (kept + ")").c_str() : "");
         }
     } else if (!saved) {
         std::fprintf(stderr, "harmel-standalone: %s\n", saved.error().c_str());
@@ -163,8 +156,8 @@ int main(int argc, char** argv) {
     XSetClassHint(display, window, &class_hint);
     // The owner's process id (EWMH), so window managers and tools can tell which program the window is.
     const long pid = static_cast<long>(::getpid());
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &wm_delete, 1);
     auto fix_size = [&](std::uint32_t w, std::uint32_t h) {
@@ -185,8 +178,7 @@ int main(int argc, char** argv) {
     }
     // Shown only now, at the size of the opened editor: that one fits the screen (the editor opens at a
     // smaller interface scale when the preferred one would not).
-    if (std::uint32_t w = 0, h = 0;
-        plugin.editor_size(w, h) && w > 0 && h > 0 && (w != width || h != height)) {
+    if (std::uint32_t w = 0, h = 0; plugin.editor_size(w, h) && w > 0 && h > 0 && (w != width || h != height)) {
         width = w;
         height = h;
         fix_size(w, h);
@@ -201,8 +193,7 @@ int main(int argc, char** argv) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == wm_delete)
-                running = false;
+            if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == wm_delete) running = false;
             if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
                 running = false;
                 window_gone = true;

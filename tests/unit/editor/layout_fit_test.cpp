@@ -45,14 +45,6 @@ protected:
         editor = std::make_unique<editor::Editor>(shared, HostRef{}, options);
         setup_editor();
     }
-    // What the frame's text items said (the toolkit's text log), tooltips included.
-    void draw() override {
-        ImGui::LogToBuffer();
-        editor->ui();
-        logged = GImGui->LogBuffer.c_str();
-        ImGui::LogFinish();
-    }
-    std::string logged;
 };
 
 TEST_F(LayoutRig, PlayingIdeasBoxStaysInTheDetailsColumnInsideTheWindowWithRoomForItsText) {
