@@ -212,8 +212,6 @@ int main(int argc, char** argv) {
     };
     fix_size(width, height);
     XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    XSync(display, False);
 
     if (auto opened = plugin.open_editor(window); !opened) {
         std::fprintf(stderr, "harmel-standalone: %s\n", opened.error().c_str());
@@ -221,6 +219,16 @@ int main(int argc, char** argv) {
         finish();
         return 1;
     }
+    // Shown only now, at the size of the opened editor: that one fits the screen (the editor opens at a
+    // smaller interface scale when the preferred one would not).
+    if (std::uint32_t w = 0, h = 0; plugin.editor_size(w, h) && w > 0 && h > 0 && (w != width || h != height)) {
+        width = w;
+        height = h;
+        fix_size(w, h);
+        XResizeWindow(display, window, w, h);
+    }
+    XMapWindow(display, window);
+    XSync(display, False);
 
     bool running = true;
     bool window_gone = false;

@@ -33,7 +33,8 @@ void tooltip(const char* format, ...) {
     std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float room = ImGui::GetIO().DisplaySize.x - 2.0f * style.WindowPadding.x - 2.0f * style.DisplaySafeAreaPadding.x;
+    const float room =
+        ImGui::GetIO().DisplaySize.x - 2.0f * style.WindowPadding.x - 2.0f * style.DisplaySafeAreaPadding.x;
     const float width = std::clamp(room, 40.0f, 320.0f);
     ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
@@ -42,7 +43,9 @@ void tooltip(const char* format, ...) {
     ImGui::EndTooltip();
 }
 
-const char* theme_tooltip(bool dark) { return dark ? "Switch to light theme" : "Switch to dark theme"; }
+const char* theme_tooltip(bool dark) {
+    return dark ? "Switch to light theme" : "Switch to dark theme";
+}
 
 namespace {
 constexpr float PI = 3.14159265358979f;
@@ -70,7 +73,8 @@ void draw_theme_icon(ImDrawList& list, ImVec2 c, bool dark, bool hovered) {
     const theme::Colors colours = theme::colors(dark);
     if (dark) {
         list.AddCircleFilled(c, 6.0f, theme::rgb(0xA7AAA1), 32);
-        list.AddCircleFilled(ImVec2(c.x + 3.0f, c.y - 2.0f), 5.5f, hovered ? colours.hover : colours.panel, 32);
+        list.AddCircleFilled(ImVec2(c.x + 3.0f, c.y - 2.0f), 5.5f, hovered ? colours.hover : colours.panel,
+                             32);
         return;
     }
     const ImU32 ink = theme::rgb(0x4A4D46);
@@ -78,13 +82,14 @@ void draw_theme_icon(ImDrawList& list, ImVec2 c, bool dark, bool hovered) {
     for (int i = 0; i < 8; ++i) {
         const float a = static_cast<float>(i) * PI / 4.0f;
         const ImVec2 dir(std::cos(a), std::sin(a));
-        list.AddLine(ImVec2(c.x + dir.x * 7.0f, c.y + dir.y * 7.0f), ImVec2(c.x + dir.x * 9.0f, c.y + dir.y * 9.0f),
-                     ink, 1.2f);
+        list.AddLine(ImVec2(c.x + dir.x * 7.0f, c.y + dir.y * 7.0f),
+                     ImVec2(c.x + dir.x * 9.0f, c.y + dir.y * 9.0f), ink, 1.2f);
     }
 }
 } // namespace
 
-HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, const typography::Fonts& fonts) {
+HeaderResponse header(const layout::Rect& area, const char* title, bool& dark,
+                      const typography::Fonts& fonts) {
     HeaderResponse response;
     const ImVec2 min = area.min;
     const float width = area.width();
@@ -128,7 +133,8 @@ HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, c
     }
     if (switch_hovered) {
         tooltip("%s", theme_tooltip(dark));
-        list.AddRectFilled(switch_min, ImVec2(switch_min.x + 30.0f, switch_min.y + 28.0f), colours.hover, 3.0f);
+        list.AddRectFilled(switch_min, ImVec2(switch_min.x + 30.0f, switch_min.y + 28.0f), colours.hover,
+                           3.0f);
     }
     // Drawn for the theme in effect this frame; a click shows the new icon from the next frame.
     draw_theme_icon(list, switch_centre, response.theme_clicked ? !dark : dark, switch_hovered);
@@ -150,7 +156,9 @@ unsigned scale_columns(float inner_width, float button_width) {
     return static_cast<unsigned>(std::min(raw, 7.0f));
 }
 
-float about_menu_width(float content_width) { return std::min(content_width - 12.0f, 304.0f); }
+float about_menu_width(float content_width) {
+    return std::min(content_width - 12.0f, 304.0f);
+}
 
 namespace {
 bool link(const char* text, ImU32 colour) {
@@ -175,8 +183,8 @@ AboutResult about_menu(const HeaderResponse& header, const ProductTexts& product
 
     const ImGuiStyle& style = ImGui::GetStyle();
     const float width = std::max(about_menu_width(context.content_width), 1.0f);
-    const float max_height =
-        std::max(context.content_height - 12.0f - 2.0f * style.WindowPadding.y, 1.0f) + 2.0f * style.WindowPadding.y;
+    const float max_height = std::max(context.content_height - 12.0f - 2.0f * style.WindowPadding.y, 1.0f) +
+                             2.0f * style.WindowPadding.y;
     ImGui::SetNextWindowPos(ImVec2(header.rect.min.x + 6.0f, header.rect.max.y));
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, std::max(max_height, 1.0f)));
     if (!ImGui::BeginPopup(ABOUT_POPUP_ID, ImGuiWindowFlags_AlwaysAutoResize)) return result;
@@ -189,11 +197,11 @@ AboutResult about_menu(const HeaderResponse& header, const ProductTexts& product
     ImGui::TextUnformatted("Interface scale");
     const float inner = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     ImFont* button_font = fonts.get(typography::TextStyle::Button);
-    const float button_width = (button_font != nullptr ? button_font : ImGui::GetFont())
-                                   ->CalcTextSizeA(typography::text_style_size(typography::TextStyle::Button), 1e9f,
-                                                   0.0f, "200%")
-                                   .x +
-                               2.0f * style.FramePadding.x;
+    const float button_width =
+        (button_font != nullptr ? button_font : ImGui::GetFont())
+            ->CalcTextSizeA(typography::text_style_size(typography::TextStyle::Button), 1e9f, 0.0f, "200%")
+            .x +
+        2.0f * style.FramePadding.x;
     const unsigned columns = scale_columns(inner, button_width);
     const layout::Columns grid = layout::Columns::equal(columns, ImGui::GetCursorScreenPos().x, inner, 3.0f);
     const float grid_top = ImGui::GetCursorScreenPos().y;
@@ -210,10 +218,15 @@ AboutResult about_menu(const HeaderResponse& header, const ProductTexts& product
             ImGui::PushStyleColor(ImGuiCol_Text, text_on(context.selection_colour));
         }
         auto label = scale::percent_label(scale::STEPS[i]);
+        const bool fits = scale::STEPS[i] <= context.max_scale + 1e-6;
+        ImGui::BeginDisabled(!fits);
         if (ImGui::Button(label.data(), ImVec2(cell.width(), cell.height()))) {
             result.chosen_scale = static_cast<float>(scale::STEPS[i]);
             ImGui::CloseCurrentPopup();
         }
+        ImGui::EndDisabled();
+        if (!fits && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            tooltip("%s", SCALE_TOO_LARGE_TOOLTIP);
         if (selected) ImGui::PopStyleColor(2);
     }
     ImGui::PopFont();
@@ -226,10 +239,12 @@ AboutResult about_menu(const HeaderResponse& header, const ProductTexts& product
     const float line = ImGui::GetTextLineHeightWithSpacing();
     const float frame = ImGui::GetFrameHeightWithSpacing();
     float needed = 3.0f * line + style.ItemSpacing.y + 2.0f * frame;
-    if (context.mts_library_missing) needed += ImGui::CalcTextSize(MTS_INSTALL_HINT, nullptr, false, inner).y + style.ItemSpacing.y;
+    if (context.mts_library_missing)
+        needed += ImGui::CalcTextSize(MTS_INSTALL_HINT, nullptr, false, inner).y + style.ItemSpacing.y;
     const bool has_status = context.status_message != nullptr && context.status_message->has_value();
     if (has_status) {
-        needed += ImGui::CalcTextSize((*context.status_message)->c_str(), nullptr, false, inner).y + style.ItemSpacing.y;
+        needed += ImGui::CalcTextSize((*context.status_message)->c_str(), nullptr, false, inner).y +
+                  style.ItemSpacing.y;
     }
     const float used = ImGui::GetCursorScreenPos().y - ImGui::GetWindowPos().y;
     const float room = std::max(max_height - used - style.WindowPadding.y, frame);

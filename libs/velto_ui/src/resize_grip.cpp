@@ -5,19 +5,21 @@
 
 #include <imgui_internal.h>
 
-#include "velto_ui/scale.hpp"
 #include "velto_ui/chrome.hpp"
+#include "velto_ui/scale.hpp"
 
 namespace velto_ui::resize_grip {
 
 Drag begin_drag(ImVec2 pointer_points, float zoom, float base_width, float base_height, float scale) {
-    return Drag{ImVec2(pointer_points.x * zoom, pointer_points.y * zoom), base_width, base_height, scale, scale};
+    return Drag{ImVec2(pointer_points.x * zoom, pointer_points.y * zoom), base_width, base_height, scale,
+                scale};
 }
 
 bool drag_still_valid(const Drag& drag, float current_scale, float base_width, float base_height,
                       bool escape_pressed, bool has_pointer_input) {
     if (escape_pressed || !has_pointer_input) return false;
-    return drag.start_scale == current_scale && drag.base_width == base_width && drag.base_height == base_height;
+    return drag.start_scale == current_scale && drag.base_width == base_width &&
+           drag.base_height == base_height;
 }
 
 void update_drag(Drag& drag, ImVec2 pointer_points, float zoom) {
@@ -61,7 +63,8 @@ struct DragStorage {
     bool present() const { return storage->GetBool(key(0), false); }
     Drag load() const {
         return Drag{ImVec2(storage->GetFloat(key(1)), storage->GetFloat(key(2))), storage->GetFloat(key(3)),
-                    storage->GetFloat(key(4)), storage->GetFloat(key(5), 1.0f), storage->GetFloat(key(6), 1.0f)};
+                    storage->GetFloat(key(4)), storage->GetFloat(key(5), 1.0f),
+                    storage->GetFloat(key(6), 1.0f)};
     }
     void save(const Drag& d) const {
         storage->SetBool(key(0), true);
@@ -74,6 +77,14 @@ struct DragStorage {
     }
     void remove() const { storage->SetBool(key(0), false); }
 };
+
+// The largest step not above `limit` (the smallest step when `limit` is below it).
+float closest_ui_scale_at_most(float limit) {
+    double best = scale::STEPS.front();
+    for (double step : scale::STEPS)
+        if (step <= static_cast<double>(limit) + 1e-6) best = step;
+    return static_cast<float>(best);
+}
 
 void draw_text_centred(ImDrawList& list, ImFont* font, float size, float centre_x, float top, ImU32 colour,
                        const char* text) {
@@ -93,15 +104,17 @@ void draw_overlay(const layout::Rect& area, float zoom, float candidate, const O
     list.AddRect(min, max, style.border, 8.0f * g.factor * to_points, 0, to_points);
     const float centre = (min.x + max.x) * 0.5f;
     auto label = scale::percent_label(candidate);
-    draw_text_centred(list, style.label_font, g.label_size * to_points, centre, min.y + g.label_top * to_points - g.label_size * to_points * 0.5f,
-                      style.text, label.data());
-    draw_text_centred(list, style.hint_font, g.hint_size * to_points, centre, min.y + g.hint_top * to_points - g.hint_size * to_points * 0.5f,
-                      style.muted, "Release to apply \xC2\xB7 Esc to cancel");
+    draw_text_centred(list, style.label_font, g.label_size * to_points, centre,
+                      min.y + g.label_top * to_points - g.label_size * to_points * 0.5f, style.text,
+                      label.data());
+    draw_text_centred(list, style.hint_font, g.hint_size * to_points, centre,
+                      min.y + g.hint_top * to_points - g.hint_size * to_points * 0.5f, style.muted,
+                      "Release to apply \xC2\xB7 Esc to cancel");
 }
 } // namespace
 
 ShowResult show(const layout::Rect& area, float base_width, float base_height, float current_scale,
-                const OverlayStyle& overlay) {
+                const OverlayStyle& overlay, float max_scale) {
     ShowResult result;
     const float zoom = current_scale > 0.0f ? current_scale : 1.0f;
     const ImVec2 grip_min(area.max.x - GRIP_SIZE, area.max.y - GRIP_SIZE);
@@ -124,7 +137,8 @@ ShowResult show(const layout::Rect& area, float base_width, float base_height, f
         const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
         // Keyboard focus says nothing about the pointer (embedded editors rarely have it); the window still
         // receives pointer input while ImGui tracks the primary button.
-        const bool pointer_input = ImGui::IsMouseDown(ImGuiMouseButton_Left) || ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+        const bool pointer_input =
+            ImGui::IsMouseDown(ImGuiMouseButton_Left) || ImGui::IsMouseReleased(ImGuiMouseButton_Left);
         if (!drag_still_valid(drag, current_scale, base_width, base_height, escape, pointer_input)) {
             storage.remove();
         } else if (!active) {
@@ -135,6 +149,8 @@ ShowResult show(const layout::Rect& area, float base_width, float base_height, f
             }
         } else {
             if (ImGui::IsMousePosValid()) update_drag(drag, io.MousePos, zoom);
+            // Steps larger than the screen has room for are never offered.
+            drag.candidate = std::min(drag.candidate, closest_ui_scale_at_most(max_scale));
             storage.save(drag);
             draw_overlay(area, zoom, drag.candidate, overlay);
         }

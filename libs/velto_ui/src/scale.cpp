@@ -22,6 +22,17 @@ float closest_ui_scale(float value) {
     return static_cast<float>(nearest_scale(static_cast<double>(value)));
 }
 
+double largest_fitting_scale(float base_width, float base_height, std::optional<ScreenRoom> room) {
+    if (!room) return STEPS.back();
+    double best = STEPS.front();
+    for (double step : STEPS) {
+        const double width = std::ceil(static_cast<double>(base_width) * step);
+        const double height = std::ceil(static_cast<double>(base_height) * step);
+        if (width <= room->width && height <= room->height) best = step;
+    }
+    return best;
+}
+
 namespace {
 // ImGui has no per-context user slot of its own that is free for us, and several editors (one per
 // plug-in instance) can live in one process, so zoom factors are kept per context here.
@@ -46,7 +57,9 @@ float request_scale(ImGuiContext& context, float value) {
     return snapped;
 }
 
-float initialize_scale(ImGuiContext& context, float value) { return request_scale(context, value); }
+float initialize_scale(ImGuiContext& context, float value) {
+    return request_scale(context, value);
+}
 
 float zoom_factor(const ImGuiContext& context, float fallback) {
     std::lock_guard lock(zoom_mutex);

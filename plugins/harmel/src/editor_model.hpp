@@ -3,8 +3,12 @@
 // how a slot is being filled, and the per-frame copies of the runtime's state.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 namespace harmel::editor_model {
@@ -44,6 +48,32 @@ struct StatusPair {
     std::uint8_t code = 3;
     unsigned clients = 0;
     bool operator==(const StatusPair&) const = default;
+};
+
+// The editor's latest message to the user. Whether it reports a failure or a success is fixed where it
+// is made: a plain text is a failure (most messages are the error texts of operations), and successes
+// are made with `notice`. The time stamp lets the status line show it for a few seconds.
+struct StatusMessage {
+    enum class Kind : std::uint8_t { Error, Notice };
+
+    std::string text;
+    Kind kind = Kind::Error;
+    std::chrono::steady_clock::time_point shown_at = std::chrono::steady_clock::now();
+
+    StatusMessage(std::string message) : text(std::move(message)) {}
+    StatusMessage(const char* message) : text(message) {}
+    static StatusMessage notice(std::string message) {
+        StatusMessage made(std::move(message));
+        made.kind = Kind::Notice;
+        return made;
+    }
+
+    friend bool operator==(const StatusMessage& message, std::string_view other) {
+        return message.text == other;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const StatusMessage& message) {
+        return out << (message.kind == Kind::Notice ? "notice: " : "error: ") << message.text;
+    }
 };
 
 // Parameter indices shared by the mailbox, the editor's edit requests and the host bridge.

@@ -22,6 +22,24 @@ TEST(KeyCapture, Rules) {
     }
 }
 
+TEST(KeyCapture, ListKeysKeepTheListsKeysAndPassTheRestToTheHost) {
+    // A text field outranks the list; the list outranks the undo keys alone.
+    EXPECT_EQ(key_capture(true, false, false, true), KeyCapture::All);
+    EXPECT_EQ(key_capture(false, true, true, true), KeyCapture::ListKeys);
+    EXPECT_TRUE(wants_focus(KeyCapture::ListKeys));
+    EXPECT_TRUE(wants_focus(KeyCapture::All));
+    EXPECT_FALSE(wants_focus(KeyCapture::UndoKeys));
+    EXPECT_FALSE(wants_focus(KeyCapture::None));
+
+    // Escape, Return, the four arrows and z stay; letters, space and the function keys go on to the host.
+    const std::uint32_t kept[] = {0x1B, 0x0D, 0xE00C, 0xE00D, 0xE00E, 0xE00F, 'z', 'Z'};
+    const std::uint32_t passed[] = {'b', ' ', 'y', 0xE000, 0xE00B, 0xE010, 0x08, 0x7F};
+    for (std::uint32_t key : kept)
+        EXPECT_TRUE(captures_key(KeyCapture::ListKeys, key)) << key;
+    for (std::uint32_t key : passed)
+        EXPECT_FALSE(captures_key(KeyCapture::ListKeys, key)) << key;
+}
+
 TEST(Shortcuts, SetHistoryOnlyWhenNothingElseHoldsTheKeys) {
     const ShortcutKeys undo{.command = true, .z = true};
     const ShortcutKeys redo_shift{.command = true, .shift = true, .z = true};
@@ -33,8 +51,8 @@ TEST(Shortcuts, SetHistoryOnlyWhenNothingElseHoldsTheKeys) {
     EXPECT_EQ(shortcuts({}, plain_z).set_history, 0);
 
     const ShortcutState blocked[] = {
-        {.draft_open = true},  {.text_field_focused = true}, {.modal_open = true},
-        {.popup_open = true},  {.job_running = true},        {.command_queued = true},
+        {.draft_open = true}, {.text_field_focused = true}, {.modal_open = true},
+        {.popup_open = true}, {.job_running = true},        {.command_queued = true},
     };
     for (const ShortcutState& s : blocked) {
         EXPECT_EQ(shortcuts(s, undo).set_history, 0);
@@ -46,7 +64,9 @@ TEST(Shortcuts, DraftHistoryWhileADraftIsOpen) {
     const ShortcutState draft{.draft_open = true};
     EXPECT_EQ(shortcuts(draft, {.command = true, .z = true}).draft_step, -1);
     EXPECT_EQ(shortcuts(draft, {.command = true, .shift = true, .z = true}).draft_step, 1);
-    EXPECT_EQ(shortcuts({.draft_open = true, .text_field_focused = true}, {.command = true, .z = true}).draft_step, 0);
+    EXPECT_EQ(
+        shortcuts({.draft_open = true, .text_field_focused = true}, {.command = true, .z = true}).draft_step,
+        0);
     EXPECT_EQ(shortcuts({}, {.command = true, .z = true}).draft_step, 0);
 }
 
@@ -80,8 +100,10 @@ TEST(Shortcuts, LibraryToggleAndEscape) {
         {.popup_open = true, .library_open = true},
         {.draft_open = true, .library_open = true},
         {.library_open = true, .replacing_occupied_slot = true},
+        {.text_field_focused = true, .library_open = true},
     };
-    for (const ShortcutState& s : keep) EXPECT_FALSE(shortcuts(s, escape).library_changed);
+    for (const ShortcutState& s : keep)
+        EXPECT_FALSE(shortcuts(s, escape).library_changed);
 }
 
 } // namespace

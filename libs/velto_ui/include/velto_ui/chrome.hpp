@@ -30,7 +30,8 @@ const char* theme_tooltip(bool dark);
 
 // Draws the header at the top of `area` (full width, 40 points). Flips `dark` when the switch is
 // clicked.
-HeaderResponse header(const layout::Rect& area, const char* title, bool& dark, const typography::Fonts& fonts);
+HeaderResponse header(const layout::Rect& area, const char* title, bool& dark,
+                      const typography::Fonts& fonts);
 
 struct ProductTexts {
     const char* name;    // "Velto Harmel"
@@ -40,13 +41,16 @@ struct ProductTexts {
 };
 
 struct AboutContext {
-    bool mts_library_missing = false;          // MTS-ESP status 3
+    bool mts_library_missing = false; // MTS-ESP status 3
     const std::optional<std::string>* status_message = nullptr;
     ImU32 status_colour = IM_COL32_WHITE;
-    ImU32 selection_colour = IM_COL32_WHITE;   // link text and the selected scale step
-    float content_width = 0;                   // the window's content size, points
+    ImU32 selection_colour = IM_COL32_WHITE; // link text and the selected scale step
+    float content_width = 0;                 // the window's content size, points
     float content_height = 0;
+    double max_scale = 2.0; // larger steps do not fit the screen: offered disabled
 };
+
+inline constexpr const char* SCALE_TOO_LARGE_TOOLTIP = "Too large for this screen";
 
 struct AboutResult {
     std::optional<float> chosen_scale;

@@ -17,11 +17,11 @@ inline constexpr float SNAP_MARGIN = 0.145f;
 
 // Kept in the grip's per-widget memory while a drag is under way.
 struct Drag {
-    ImVec2 start_pointer;  // physical pixels (points x zoom)
-    float base_width = 0;  // logical window size the drag was started for
+    ImVec2 start_pointer; // physical pixels (points x zoom)
+    float base_width = 0; // logical window size the drag was started for
     float base_height = 0;
     float start_scale = 1;
-    float candidate = 1;   // the snapped scale that would be applied on release
+    float candidate = 1; // the snapped scale that would be applied on release
 };
 
 // --- The arithmetic, free of the toolkit ---
@@ -61,8 +61,9 @@ struct OverlayStyle {
 };
 
 // Draws the grip in the bottom-right corner of `area` (the window's content rectangle, points) and,
-// during a drag, the overlay. Call inside a window that covers `area`, after everything else.
+// during a drag, the overlay. Call inside a window that covers `area`, after everything else. The
+// candidate never goes above `max_scale` (the largest step the screen has room for).
 ShowResult show(const layout::Rect& area, float base_width, float base_height, float current_scale,
-                const OverlayStyle& overlay);
+                const OverlayStyle& overlay, float max_scale = 2.0f);
 
 } // namespace velto_ui::resize_grip

@@ -2,6 +2,8 @@
 // Interface-scale steps: the editor zooms in seven fixed steps from 50 % to 200 %.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 struct ImGuiContext;
 
@@ -22,6 +24,19 @@ float initialize_scale(ImGuiContext& context, float value);
 float zoom_factor(const ImGuiContext& context, float fallback = 1.0f);
 // Drops what is remembered for a context that is being destroyed.
 void forget_context(const ImGuiContext& context);
+
+// The room a window may take on the screen, in physical pixels.
+struct ScreenRoom {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+// The largest step at which a window of the base size (logical points) fits in `room`; the smallest step
+// when none does, the largest when nothing is known of the screen.
+double largest_fitting_scale(float base_width, float base_height, std::optional<ScreenRoom> room);
+// The room on the default X display for a window with its frame: the desktop's work area (without
+// panels and docks) less an allowance for the window manager's frame; the whole screen when the desktop
+// publishes no work area. Nothing without a display.
+std::optional<ScreenRoom> screen_room();
 
 // "125%": a step as a whole percentage.
 std::array<char, 8> percent_label(double scale);

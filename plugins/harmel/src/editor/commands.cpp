@@ -15,7 +15,8 @@ bool shows_entry(const editor_model::ViewTarget& target, const std::string& id) 
 void Editor::enqueue(Command command) {
     // Only the newest audition request stays queued: rapid browsing loads one entry, not every one.
     if (std::holds_alternative<AuditionCommand>(command)) {
-        std::erase_if(commands, [](const Command& queued) { return std::holds_alternative<AuditionCommand>(queued); });
+        std::erase_if(commands,
+                      [](const Command& queued) { return std::holds_alternative<AuditionCommand>(queued); });
     }
     commands.push_back(std::move(command));
     start_next();
@@ -52,7 +53,7 @@ void Editor::collect_background() {
     library = std::move(result->library);
 
     if (const auto* exported = std::get_if<ExportedFiles>(&result->outcome)) {
-        status_message = exported_text(*exported);
+        status_message = editor_model::StatusMessage::notice(exported_text(*exported));
     } else if (const auto* error = std::get_if<TaskError>(&result->outcome)) {
         const std::string* id = command_entry_id(result->command);
         if (id != nullptr && shows_entry(view_target, *id)) preview_error = error->text;

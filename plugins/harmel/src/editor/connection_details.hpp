@@ -14,6 +14,8 @@ inline constexpr const char* CONNECTION_DETAILS_ID = "mts-connection-details";
 inline constexpr const char* CONNECTION_TITLE = "Harmel is not sending tuning.";
 // The title when the panel was opened from a status that was not blocked.
 inline constexpr const char* OUTPUT_TITLE = "Tuning output";
+inline constexpr float CONNECTION_WIDTH = 400.0f; // the body's width
+inline constexpr float CONNECTION_CLOSE_ICON = 23.0f;
 
 struct ConnectionBody {
     std::vector<const char*> texts;

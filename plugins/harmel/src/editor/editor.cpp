@@ -11,10 +11,11 @@
 #include "editor/midi_port_status.hpp"
 #include "editor/desktop_open.hpp"
 #include "editor/embedded_font.hpp"
-#include "editor/guide_view.hpp"
 #include "editor/folder_settings.hpp"
+#include "editor/guide_view.hpp"
 #include "editor/history_controls.hpp"
 #include "editor/number_text.hpp"
+#include "editor/status_line.hpp"
 #include "velto_ui/chrome.hpp"
 #include "velto_ui/resize_grip.hpp"
 #include "velto_ui/scale.hpp"
@@ -29,12 +30,19 @@ namespace scale = velto_ui::scale;
 namespace {
 constexpr float MAIN_MARGIN = 12.0f;
 constexpr float MIN_MAIN_HEIGHT = 230.0f;
+constexpr float DRAFT_CONTROLS_WIDTH = 130.0f; // "Apply", "Cancel" and the audition toggle, with a gap
 
 preferences::Preferences load_preferences(const std::filesystem::path& path) {
     auto loaded = preferences::Preferences::load_from(path);
     return loaded ? *loaded : preferences::Preferences::defaults();
 }
 } // namespace
+
+std::string scale_clamped_text(double wanted, float shown) {
+    return std::string("Interface scale ") + scale::percent_label(scale::nearest_scale(wanted)).data() +
+           " does not fit this screen; showing " + scale::percent_label(static_cast<double>(shown)).data() +
+           ".";
+}
 
 Editor::Editor(std::shared_ptr<harmel_core::Shared> shared_runtime, HostRef host_ref)
     : Editor(std::move(shared_runtime), std::move(host_ref), Options{}) {}
@@ -47,7 +55,14 @@ Editor::Editor(std::shared_ptr<harmel_core::Shared> shared_runtime, HostRef host
     folder_text = preferences.folder.string();
     library = std::make_shared<const library::Library>(library::Library::factory());
     if (const auto parameters = shared->mailbox().read()) selected_slot = parameters->position;
-    initial_zoom_ = scale::closest_ui_scale(static_cast<float>(preferences.view.scale));
+    max_scale_ = scale::largest_fitting_scale(BASE_WIDTH, BASE_HEIGHT,
+                                              options.screen_room ? options.screen_room() : std::nullopt);
+    initial_zoom_ = opening_zoom();
+    // The preference stays as the user chose it: a larger screen opens the editor at that scale again.
+    if (static_cast<double>(initial_zoom_) < scale::nearest_scale(preferences.view.scale)) {
+        status_message =
+            editor_model::StatusMessage::notice(scale_clamped_text(preferences.view.scale, initial_zoom_));
+    }
     if (options.start_background) enqueue(RescanCommand{});
 }
 
@@ -64,13 +79,19 @@ void Editor::setup(ImGuiContext& context) {
     context_ = &context;
     applied_theme = 2;
     shown_modal_ = nullptr;
-    initial_zoom_ = scale::closest_ui_scale(static_cast<float>(preferences.view.scale));
+    initial_zoom_ = opening_zoom();
     const float zoom_now = scale::initialize_scale(context, initial_zoom_);
     fonts_ = velto_ui::typography::install_fonts(context, ubuntu_regular_font(), zoom_now);
     velto_ui::typography::apply_text_styles(context, fonts_);
 }
 
-void Editor::frame(const velto_ui::FrameInfo& /*info*/) { ui(); }
+void Editor::frame(const velto_ui::FrameInfo& /*info*/) {
+    ui();
+}
+
+float Editor::opening_zoom() const {
+    return static_cast<float>(std::min(scale::nearest_scale(preferences.view.scale), max_scale_));
+}
 
 float Editor::zoom() const {
     return context_ != nullptr ? scale::zoom_factor(*context_, initial_zoom_) : initial_zoom_;
@@ -97,8 +118,10 @@ void Editor::ui() {
     frame_.redo_label = std::move(redo);
 
     ImGuiIO& io = ImGui::GetIO();
+    if (!preferences.view.browser_open || set_view || draft.has_value()) library_keyboard = false;
     key_capture_ = editor::key_capture(io.WantTextInput, draft.has_value(),
-                                       frame_.undo_label.has_value() || frame_.redo_label.has_value());
+                                       frame_.undo_label.has_value() || frame_.redo_label.has_value(),
+                                       library_keyboard && open_modal == editor_model::OpenModal::None);
 
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -114,9 +137,11 @@ void Editor::ui() {
 
     if (!ImGui::IsAnyMouseDown() && !host.empty()) host.finish_gestures();
 
-    const velto_ui::resize_grip::OverlayStyle overlay{palette_.panel, palette_.border, palette_.text, palette_.muted,
+    const velto_ui::resize_grip::OverlayStyle overlay{palette_.panel, palette_.border,
+                                                      palette_.text,  palette_.muted,
                                                       fonts_.display, fonts_.get(TextStyle::Small)};
-    const auto grip = velto_ui::resize_grip::show(root, BASE_WIDTH, BASE_HEIGHT, zoom(), overlay);
+    const auto grip = velto_ui::resize_grip::show(root, BASE_WIDTH, BASE_HEIGHT, zoom(), overlay,
+                                                  static_cast<float>(max_scale_));
     if (grip.apply) apply_scale(grip.scale, false);
     ImGui::End();
 }
@@ -140,14 +165,20 @@ void Editor::draw(const Rect& root) {
     const float content_height = std::max(available - 30.0f, MIN_MAIN_HEIGHT);
     const float footer_top = root.max.y - FOOTER_HEIGHT;
     // The band of the main area reaches 12 points beyond its content and ends 24 points above the bottom.
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(root.min.x, top), ImVec2(root.max.x, footer_top), palette_.panel);
-    draw_main_area(Rect{ImVec2(root.min.x + MAIN_MARGIN, top),
-                        ImVec2(root.max.x - MAIN_MARGIN, top + content_height)});
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(root.min.x, top), ImVec2(root.max.x, footer_top),
+                                              palette_.panel);
+    draw_main_area(
+        Rect{ImVec2(root.min.x + MAIN_MARGIN, top), ImVec2(root.max.x - MAIN_MARGIN, top + content_height)});
 
     const FooterRequests requests =
         draw_footer(FooterFrame{Rect{ImVec2(root.min.x, footer_top), root.max}, &palette_, &fonts_,
                                 frame_.parameters, frame_.status});
     apply_footer(requests);
+    Rect status_strip = status_line_rect(root);
+    // The scale editor keeps Apply, Cancel and its audition toggle at the bottom left: the line leaves them
+    // free.
+    if (draft.has_value()) status_strip.min.x += DRAFT_CONTROLS_WIDTH;
+    draw_status_line(status_message, status_strip, palette_, fonts_);
     show_modal();
 }
 
@@ -187,7 +218,8 @@ void Editor::handle_shortcuts() {
     state.library_open = preferences.view.browser_open;
     state.set_view = set_view;
     state.replacing_occupied_slot = pick_mode == editor_model::PickMode::Replace &&
-                                    pick_slot < frame_.slot_names.size() && frame_.slot_names[pick_slot].has_value();
+                                    pick_slot < frame_.slot_names.size() &&
+                                    frame_.slot_names[pick_slot].has_value();
     state.job_running = job != nullptr;
     state.command_queued = !commands.empty();
 
@@ -218,12 +250,18 @@ void Editor::draw_header(const Rect& root) {
         save_preferences();
     }
     velto_ui::chrome::AboutContext about;
-    about.mts_library_missing = frame_.status.code == static_cast<std::uint8_t>(editor_model::StatusCode::Unavailable);
-    about.status_message = &status_message;
-    about.status_colour = palette_.error;
+    about.mts_library_missing =
+        frame_.status.code == static_cast<std::uint8_t>(editor_model::StatusCode::Unavailable);
+    // The about menu keeps the latest message after the status line has let it go.
+    const std::optional<std::string> message_text =
+        status_message ? std::optional<std::string>(status_message->text) : std::nullopt;
+    about.status_message = &message_text;
+    about.status_colour = status_colour(palette_, status_message ? status_message->kind
+                                                                 : editor_model::StatusMessage::Kind::Error);
     about.selection_colour = palette_.selection;
     about.content_width = root.width();
     about.content_height = root.height();
+    about.max_scale = max_scale_;
     const auto result = velto_ui::chrome::about_menu(
         header, {PRODUCT_NAME, PRODUCT_VERSION, PRODUCT_WEBSITE, MAKER_NAME}, about, zoom(), fonts_);
     if (result.chosen_scale) apply_scale(*result.chosen_scale, true);
@@ -267,11 +305,18 @@ void Editor::close_stale_modal(const char* wanted) {
 void Editor::show_modal() {
     const char* id = nullptr;
     switch (open_modal) {
-    case editor_model::OpenModal::None: break;
-    case editor_model::OpenModal::ConnectionDetails: id = CONNECTION_DETAILS_ID; break;
+    case editor_model::OpenModal::None:
+        break;
+    case editor_model::OpenModal::ConnectionDetails:
+        id = CONNECTION_DETAILS_ID;
+        break;
     case editor_model::OpenModal::ListeningGuide:
-    case editor_model::OpenModal::QuickGuide: id = GUIDE_ID; break;
-    case editor_model::OpenModal::FolderSettings: id = FOLDER_SETTINGS_ID; break;
+    case editor_model::OpenModal::QuickGuide:
+        id = GUIDE_ID;
+        break;
+    case editor_model::OpenModal::FolderSettings:
+        id = FOLDER_SETTINGS_ID;
+        break;
     }
     close_stale_modal(id);
     if (id == nullptr) return;
@@ -286,14 +331,15 @@ void Editor::show_modal() {
         shown_modal_ = nullptr;
         return;
     }
-    bool close = id == GUIDE_ID              ? show_listening_guide()
+    bool close = id == GUIDE_ID             ? show_listening_guide()
                  : id == FOLDER_SETTINGS_ID ? show_folder_settings()
                                             : show_connection_details();
     const bool topmost = ImGui::GetTopMostPopupModal() == ImGui::GetCurrentWindow() &&
                          !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     if (topmost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) close = true;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-        !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByPopup |
+        !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
+                                ImGuiHoveredFlags_AllowWhenBlockedByPopup |
                                 ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
         close = true;
     }
@@ -352,7 +398,8 @@ void Editor::set_history_action(int action) {
         status_message = result.error();
         return;
     }
-    selected_slot = shared->with_session([](harmel_core::Session& session) { return session.engine.parameters.position; });
+    selected_slot = shared->with_session(
+        [](harmel_core::Session& session) { return session.engine.parameters.position; });
     pick_mode = editor_model::PickMode::None;
     search_focus = false;
     shared->stop_audition();
@@ -369,6 +416,7 @@ void Editor::save_preferences() {
 }
 
 void Editor::apply_scale(float chosen, bool from_menu) {
+    chosen = std::min(chosen, static_cast<float>(max_scale_));
     const double previous = scale::nearest_scale(preferences.view.scale);
     preferences.view.scale = static_cast<double>(chosen);
     save_preferences();
@@ -380,6 +428,8 @@ void Editor::apply_scale(float chosen, bool from_menu) {
     }
 }
 
-void Editor::open_website() { open_with_desktop(PRODUCT_WEBSITE); }
+void Editor::open_website() {
+    open_with_desktop(PRODUCT_WEBSITE);
+}
 
 } // namespace harmel::editor

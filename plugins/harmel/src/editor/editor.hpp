@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,10 +23,11 @@
 #include "harmel_core/runtime.hpp"
 #include "harmel_core/scale_edit.hpp"
 #include "library/library.hpp"
-#include "plugin/editor_bridge.hpp"
 #include "library/preferences.hpp"
+#include "plugin/editor_bridge.hpp"
 #include "velto_ui/frame_client.hpp"
 #include "velto_ui/layout.hpp"
+#include "velto_ui/scale.hpp"
 #include "velto_ui/typography.hpp"
 
 namespace harmel::editor {
@@ -37,12 +39,22 @@ inline constexpr const char* PRODUCT_VERSION = "0.5.0-beta.3";
 inline constexpr const char* PRODUCT_WEBSITE = "https://veltoaudio.com/harmel";
 inline constexpr const char* MAKER_NAME = "Velto Audio";
 
+// Where the playing-ideas popup goes: its rectangle inside the window and the width its text wraps at.
+struct IdeasBox {
+    ImVec2 min, max;
+    float wrap_width = 0;
+};
+// Below the button (else above it), right of `left_limit`, at most 240 points wide, inside `display`
+// with a margin; `text_height` measures the hint at a wrap width.
+IdeasBox place_ideas_box(ImVec2 button_min, ImVec2 button_max, ImVec2 display, float left_limit,
+                         const std::function<float(float)>& text_height);
+
 // What the panels need of the runtime in one frame, copied under the session lock once.
 struct FrameData {
     editor_model::FrameParameters parameters;
     std::vector<std::optional<std::string>> slot_names; // one per slot; empty slots are absent
     std::size_t active_slot = 0;
-    std::uint32_t allocated_slots = 0;                     // bit i: slot i is kept even while empty
+    std::uint32_t allocated_slots = 0;                       // bit i: slot i is kept even while empty
     std::vector<std::optional<std::string>> slot_source_ids; // library id of each slot's preset, if any
     bool uses_scale_set = false;
     std::string engine_name;
@@ -52,6 +64,9 @@ struct FrameData {
     std::optional<std::string> undo_label;
     std::optional<std::string> redo_label;
 };
+
+// The notice that the preferred interface scale was too large for the screen.
+std::string scale_clamped_text(double wanted, float shown);
 
 // Reads the parameter mailbox, with the defaults when nothing was published yet.
 editor_model::FrameParameters read_parameters(const harmel_core::Shared& shared);
@@ -65,6 +80,9 @@ public:
     struct Options {
         std::filesystem::path preferences_path; // empty: preferences::preferences_path()
         bool start_background = true;           // queue and start the initial rescan
+        // The screen's room for the window; interface scales that do not fit are not offered.
+        std::function<std::optional<velto_ui::scale::ScreenRoom>()> screen_room =
+            velto_ui::scale::screen_room;
     };
 
     Editor(std::shared_ptr<harmel_core::Shared> shared, HostRef host);
@@ -76,7 +94,7 @@ public:
     void frame(const velto_ui::FrameInfo& info) override;
     float zoom() const override;
     void logical_size(float& width, float& height) const override;
-    bool wants_keyboard() const override { return key_capture_ == KeyCapture::All; }
+    bool wants_keyboard() const override { return wants_focus(key_capture_); }
     bool captures_key(std::uint32_t key) const override { return editor::captures_key(key_capture_, key); }
     bool rebuild_fonts_if_needed(ImGuiContext& context) override;
 
@@ -93,7 +111,8 @@ public:
     // The MIDI tuning output's section of the connection details (midi_output_panel.cpp draws it).
     void show_midi_output(float width);
     // Undo and redo buttons: 0 undo clicked, 1 redo clicked, 2 otherwise.
-    static int draw_history_controls(const editor_theme::Palette& palette, const std::optional<std::string>& undo_label,
+    static int draw_history_controls(const editor_theme::Palette& palette,
+                                     const std::optional<std::string>& undo_label,
                                      const std::optional<std::string>& redo_label, bool enabled);
     // Carries out the footer's requests: edits through the runtime, gestures and callbacks to the host.
     void apply_footer(const FooterRequests& requests);
@@ -147,8 +166,9 @@ public:
     // --- Listening guide and playing ideas (guide.cpp, playing_ideas.cpp) ---
     // Draws the guide dialog body; true when it should close.
     bool show_listening_guide();
-    // The playing-ideas button and its popup for one hint; nothing for an empty hint.
-    void playing_ideas(const std::string& hint);
+    // The playing-ideas button and its popup for one hint; nothing for an empty hint. The popup keeps
+    // right of `left_limit` (the column beside the library list, whose Add button it must not cover).
+    void playing_ideas(const std::string& hint, float left_limit = 0.0f);
 
     // --- Scale editor (scale_editor.cpp) ---
     // The main area while a draft is open.
@@ -166,7 +186,7 @@ public:
     std::string category_filter = "All categories";
     std::optional<ScaleEdit> draft; // the scale editor's state; absent while it is closed
     std::optional<std::string> library_selection;
-    std::optional<std::string> status_message;
+    std::optional<editor_model::StatusMessage> status_message;
     std::optional<std::string> preview_error;
     editor_model::ViewTarget view_target = editor_model::FollowActive{};
     std::optional<harmel_core::ValidatedScale> audition;
@@ -186,6 +206,10 @@ public:
     std::optional<std::string> reveal_request; // entry to scroll into view on the next frame
     bool return_to_set = false;                // the Library was opened from the Set's "Add a scale" row
     bool library_scroll_top = false;           // the list returns to its first row on the next frame
+    bool library_keyboard = false;             // the list took the keyboard cursor from the search field
+
+    // The largest interface scale whose window fits the screen.
+    double max_scale() const { return max_scale_; }
 
     // The frame's data, valid during draw().
     const FrameData& frame_data() const { return frame_; }
@@ -201,6 +225,8 @@ private:
     void show_modal();
     void close_stale_modal(const char* wanted);
     void apply_scale(float scale, bool from_menu);
+    // The preference's scale, or the largest that fits the screen when it is larger.
+    float opening_zoom() const;
     void filter_row(); // the library's category menu, filter buttons and folder actions
     // filtered_scales of the current library, searched again only when its inputs changed.
     const std::vector<const library::Entry*>& library_rows();
@@ -213,6 +239,7 @@ private:
     FrameData frame_;
     KeyCapture key_capture_ = KeyCapture::None;
     float initial_zoom_ = 1.0f;
+    double max_scale_ = 2.0;
     const char* shown_modal_ = nullptr; // id of the modal open in the toolkit
     bool connection_opened_blocked_ = true; // the connection details were opened from the blocked status
     std::optional<harmel_core::midi_tuning::SentReport> midi_last_sent_; // kept while the report is busy

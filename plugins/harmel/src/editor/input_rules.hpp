@@ -10,9 +10,16 @@ enum class KeyCapture : std::uint8_t {
     None,     // every key also goes to the host
     UndoKeys, // only "z" and "Z" stay with the editor, so undo does not reach the host
     All,      // a text field has focus: the editor keeps every key
+    ListKeys, // the library list holds the keyboard cursor: its keys (arrows, Return, Escape) and the
+              // undo keys stay with the editor, every other key also goes to the host
 };
 
-KeyCapture key_capture(bool text_field_focused, bool draft_open, bool has_undo_or_redo);
+KeyCapture key_capture(bool text_field_focused, bool draft_open, bool has_undo_or_redo,
+                       bool list_keyboard = false);
+// Whether the editor's window should hold the keyboard focus: its keys must reach it, not the host.
+inline bool wants_focus(KeyCapture capture) {
+    return capture == KeyCapture::All || capture == KeyCapture::ListKeys;
+}
 // `key` is a Unicode code point or a window-shell special key, without modifiers.
 bool captures_key(KeyCapture capture, std::uint32_t key);
 
@@ -31,7 +38,7 @@ struct ShortcutState {
 struct ShortcutKeys {
     bool command = false; // Ctrl on Linux
     bool shift = false;
-    bool z = false;       // pressed this frame
+    bool z = false; // pressed this frame
     bool y = false;
     bool b = false;
     bool escape = false;

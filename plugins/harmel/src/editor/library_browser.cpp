@@ -190,6 +190,7 @@ void Editor::library_panel(const Rect& area, float height) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f, 3.0f));
     ImGui::InputTextWithHint("##search", "Search\xE2\x80\xA6", &search_text);
     ImGui::PopStyleVar();
+    if (ImGui::IsItemActivated()) library_keyboard = false;
     if (ImGui::IsItemActive() && !rows.empty()) {
         const bool down = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow));
         const bool up = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow));
@@ -200,6 +201,8 @@ void Editor::library_panel(const Rect& area, float height) {
             choose_library_scale(rows[row]->id);
             reveal_row = row;
             focus_row = true;
+            // The list keeps the keyboard (and the window its focus) until a click elsewhere.
+            library_keyboard = true;
         }
     }
 
@@ -257,6 +260,11 @@ void Editor::library_panel(const Rect& area, float height) {
         list.add_tooltip = add_button_tooltip(list.appending, state.uses_scale_set, selected_slot);
     }
     const LibraryListRequests requests = draw_library_list(list);
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+        !ImGui::IsMouseHoveringRect(ImVec2(area.min.x, list_top),
+                                    ImVec2(area.min.x + width, list_top + list.height), false)) {
+        library_keyboard = false;
+    }
     reveal_request.reset();
     library_scroll_top = false;
     if (ImGui::GetDragDropPayload() != nullptr && ImGui::GetDragDropPayload()->IsDataType(SCALE_DRAG)) {
@@ -292,6 +300,8 @@ void Editor::filter_row() {
                 category_filter = category;
             }
         }
+        // Escape leaves the menu and only the menu: the library stays open behind it.
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -16,12 +16,15 @@ namespace harmel::editor {
 
 namespace {
 
-std::string non_finite(double value) { return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf"); }
+std::string non_finite(double value) {
+    return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+}
 
 // A value that rounds to zero loses its sign: "0.0", never "-0.0".
 std::string without_negative_zero(std::string text) {
     const std::string_view mantissa = std::string_view(text).substr(0, text.find('e'));
-    if (mantissa.starts_with('-') && mantissa.find_first_not_of("-0.") == std::string_view::npos) text.erase(0, 1);
+    if (mantissa.starts_with('-') && mantissa.find_first_not_of("-0.") == std::string_view::npos)
+        text.erase(0, 1);
     return text;
 }
 
@@ -55,7 +58,8 @@ std::string format_shortest(double value) {
 }
 
 std::string field_text(double value, const NumberStyle& style) {
-    return (style.general ? format_general(value, style.decimals) : format_number(value, style.decimals)) + style.unit;
+    return (style.general ? format_general(value, style.decimals) : format_number(value, style.decimals)) +
+           style.unit;
 }
 
 namespace {
@@ -72,7 +76,8 @@ std::string_view trim(std::string_view text) {
 std::optional<double> parse_number(std::string_view text, std::string_view unit) {
     text = trim(text);
     const std::string_view bare_unit = trim(unit);
-    if (!bare_unit.empty() && text.ends_with(bare_unit)) text = trim(text.substr(0, text.size() - bare_unit.size()));
+    if (!bare_unit.empty() && text.ends_with(bare_unit))
+        text = trim(text.substr(0, text.size() - bare_unit.size()));
     if (text.starts_with('+')) text.remove_prefix(1);
     if (text.empty() || text.size() > 64 || text.starts_with('+')) return std::nullopt;
     std::string number(text);
@@ -80,8 +85,10 @@ std::optional<double> parse_number(std::string_view text, std::string_view unit)
         return std::nullopt;
     std::replace(number.begin(), number.end(), ',', '.');
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
-    if (ec != std::errc{} || end != number.data() + number.size() || !std::isfinite(value)) return std::nullopt;
+    const auto [end, ec] =
+        std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+    if (ec != std::errc{} || end != number.data() + number.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
@@ -195,7 +202,8 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
         const bool bounded = std::isfinite(min) && std::isfinite(max);
         const double before = value;
         if (ImGui::DragBehavior(id, ImGuiDataType_Double, &value, speed, bounded ? &min : nullptr,
-                                bounded ? &max : nullptr, rounding, bounded ? ImGuiSliderFlags_AlwaysClamp : 0)) {
+                                bounded ? &max : nullptr, rounding,
+                                bounded ? ImGuiSliderFlags_AlwaysClamp : 0)) {
             value = std::clamp(shown(value, style), min, max);
             edit.changed = value != before;
             if (edit.changed) ImGui::MarkItemEdited(id);
@@ -217,6 +225,7 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
         // Escape has put the text back and ended the typing in this same frame.
         const bool cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
         const auto pending = memory.pending();
+        edit.ended = !cancelled;
         if (own != nullptr) {
             edit.text_entered = pending.has_value() && !cancelled;
         } else if (pending && !cancelled && *pending != value) {
@@ -227,6 +236,11 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
     }
     memory.set_typing(typing);
     return edit;
+}
+
+bool return_pressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
 }
 
 bool number_typing_active() {

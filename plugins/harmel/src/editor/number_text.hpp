@@ -45,6 +45,7 @@ struct NumberEdit {
     bool began = false;   // a drag started: the start of one host gesture
     bool changed = false; // `value` holds a new value: a drag step, or a typed value as its typing ended
     bool typed = false;   // the change is a typed value, a complete edit on its own
+    bool ended = false;   // typing ended this frame, other than by Escape (the value may be unchanged)
     bool text_entered = false; // a field with its own text: typing ended with new text in `FieldText::typed`
     explicit operator bool() const { return changed; }
 };
@@ -64,6 +65,9 @@ struct FieldText {
 // (IsItemActive and friends apply).
 NumberEdit drag_number(const char* label, double& value, float speed, double min, double max,
                        NumberStyle style, const FieldText* text = nullptr);
+
+// Return or keypad Enter went down this frame.
+bool return_pressed();
 
 // Whether a number field is open for typing: its Escape cancels the typing and nothing else.
 bool number_typing_active();

@@ -263,6 +263,8 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
     key_field("##reference-key", edit.draft.reference_note, -256, 255, "Reference");
     cell(2);
     if (ImGui::Button("Equal scale\xE2\x80\xA6")) ImGui::OpenPopup(EQUAL_POPUP);
+    const ImVec2 opener_min = ImGui::GetItemRectMin();
+    const ImVec2 opener_max = ImGui::GetItemRectMax();
     if (offers_default_mapping(edit.draft)) {
         ImGui::SameLine(0.0f, 4.0f);
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 0.5f);
@@ -273,6 +275,12 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
             use_default_mapping(edit);
         }
     }
+    // Above the mapping row, so that the row's fields, their labels and the opener stay in sight.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float popup_x =
+        std::clamp(opener_max.x - EQUAL_POPUP_WIDTH, 0.0f, std::max(display.x - EQUAL_POPUP_WIDTH, 0.0f));
+    ImGui::SetNextWindowPos(ImVec2(popup_x, std::max(opener_min.y - 2.0f, 0.0f)), ImGuiCond_Always,
+                            ImVec2(0.0f, 1.0f));
     ImGui::SetNextWindowSize(ImVec2(EQUAL_POPUP_WIDTH, 0.0f));
     if (ImGui::BeginPopup(EQUAL_POPUP)) {
         ImGui::PushTextWrapPos(0.0f);
@@ -285,10 +293,12 @@ void draw_mapping_row(ScaleEdit& edit, const PanelStyle& style, float left, floa
         const std::size_t highest = harmel_core::MAX_NOTES;
         ImGui::SetNextItemWidth(60.0f);
         double count = static_cast<double>(edit.division_count);
-        if (drag_number("##division-count", count, 0.2f, static_cast<double>(lowest),
-                        static_cast<double>(highest), {0, ""}))
-            edit.division_count = static_cast<std::size_t>(std::llround(count));
-        if (ImGui::Button("Replace")) {
+        const NumberEdit typed = drag_number("##division-count", count, 0.2f, static_cast<double>(lowest),
+                                             static_cast<double>(highest), {0, ""});
+        if (typed) edit.division_count = static_cast<std::size_t>(std::llround(count));
+        ImGui::SameLine();
+        // Return that ends the typing of a count also confirms it: the number is taken, then replaced.
+        if (ImGui::Button("Replace") || (typed.ended && return_pressed())) {
             replace_with_equal_division(edit);
             ImGui::CloseCurrentPopup();
         }

@@ -47,15 +47,21 @@ void summary_line(const PanelStyle& style, const editor_model::ScaleShape& shape
     }
 }
 
-void description_area(const PanelStyle& style, const std::string& text, float width) {
-    if (text.empty()) return;
-    ImFont* font = font_for_size(style.fonts, 14.0f);
-    const float height = font->CalcTextSizeA(14.0f, FLT_MAX, width, text.c_str()).y;
-    ImGui::BeginChild("scale-description", ImVec2(width, std::min(height + 2.0f, 46.0f)), false);
-    sized_text(style.fonts, 14.0f, style.palette.text, text, width - ImGui::GetStyle().ScrollbarSize);
-    ImGui::EndChild();
-}
+// At most this high: whole rows only, so no row is cut through; a longer text ends with "…" and shows
+// in full in its tooltip.
+constexpr float DESCRIPTION_HEIGHT = 46.0f;
+constexpr float DESCRIPTION_SIZE = 14.0f;
+
 } // namespace
+
+void draw_description(const PanelStyle& style, const std::string& text, float width) {
+    if (text.empty()) return;
+    ImFont* font = font_for_size(style.fonts, DESCRIPTION_SIZE);
+    const FittedBlock block = fit_block(*font, DESCRIPTION_SIZE, text, width, DESCRIPTION_HEIGHT);
+    if (sized_text(style.fonts, DESCRIPTION_SIZE, style.palette.text, block.text) && block.cut) {
+        velto_ui::chrome::tooltip("%s", text.c_str());
+    }
+}
 
 void draw_details_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width,
                          float max_height) {
@@ -82,7 +88,8 @@ void draw_details_column(Editor& editor, const PanelStyle& style, const ShownSca
         rendering::draw_scale_compared(shape, palette, false, 56.0f);
         summary_line(style, shape, 11.0f, text_width);
         mapping_line(style, preset, shown.scale->prepared(), frame.parameters, 11.0f, text_width);
-        editor.playing_ideas(playing_idea_for(*shown.scale));
+        // Its popup stays in this column: the library list to the left has the Add button of the row on show.
+        editor.playing_ideas(playing_idea_for(*shown.scale), ImGui::GetWindowPos().x);
     } else if (shown.preview && editor.preview_error) {
         sized_text(style.fonts, 14.0f, palette.text, "Could not load scale", text_width);
         sized_text(style.fonts, 11.0f, palette.error, *editor.preview_error, text_width);
@@ -151,7 +158,7 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
     summary_line(style, shape, 14.0f, width);
 
     const listening::FactoryEntry* entry = listening::factory(preset);
-    description_area(style,
+    draw_description(style,
                      editor_model::shown_description(
                          entry ? std::optional(entry->preset.description) : std::nullopt, preset),
                      width);

@@ -36,11 +36,15 @@ std::optional<ExportCommand> export_command(const ShownScale& shown, ExportForma
                                             const std::filesystem::path& folder);
 // The export icon of `size` points at the layout cursor with its format menu; `idle` when no
 // background task runs.
-void draw_export_control(Editor& editor, const PanelStyle& style, const ShownScale& shown, float size, bool idle);
+void draw_export_control(Editor& editor, const PanelStyle& style, const ShownScale& shown, float size,
+                         bool idle);
 
 // The details column beside the library area: `width` wide, in a scroll area at most `max_height` high.
 void draw_details_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width,
                          float max_height);
+// The scale's description in whole rows of `width`, at most 46 points high; a longer text ends with "…"
+// and shows whole in its tooltip.
+void draw_description(const PanelStyle& style, const std::string& text, float width);
 // The info column beside the large diagram, `width` wide, at the layout cursor.
 void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale& shown, float width);
 

@@ -1,5 +1,6 @@
 #include "editor/text_fit.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -55,7 +56,8 @@ std::vector<std::string> wrap_rows(ImFont& font, float size, std::string_view te
         if (rows.size() + 1 == max_rows) {
             // The last row is one line: line breaks in what is left become spaces.
             std::string rest(cursor, end);
-            for (char& c : rest) c = c == '\n' ? ' ' : c;
+            for (char& c : rest)
+                c = c == '\n' ? ' ' : c;
             rows.push_back(ellipsize(font, size, rest, width));
             break;
         }
@@ -75,6 +77,18 @@ std::vector<std::string> wrap_rows(ImFont& font, float size, std::string_view te
             ++cursor;
     }
     return rows;
+}
+
+FittedBlock fit_block(ImFont& font, float size, std::string_view text, float width, float height) {
+    const auto max_rows = static_cast<std::size_t>(std::max(std::floor(height / size + 1e-3f), 1.0f));
+    const std::vector<std::string> rows = wrap_rows(font, size, text, width, max_rows);
+    FittedBlock block;
+    block.cut = wrap_rows(font, size, text, width, max_rows + 1).size() > max_rows;
+    for (const std::string& row : rows) {
+        if (!block.text.empty()) block.text += '\n';
+        block.text += row;
+    }
+    return block;
 }
 
 ImFont* font_for_size(const velto_ui::typography::Fonts& fonts, float size) {
