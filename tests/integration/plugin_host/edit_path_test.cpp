@@ -261,23 +261,40 @@ TEST(EditorEdits, BlocksThatSendQueuedAndFoldedEditsAllocateNothing) {
     EXPECT_EQ(allocations, 0);
 }
 
-TEST(SavedState, ClapMovingTheActiveSlotThenSavingReopensOnTheScaleThatPlayed) {
+// Set edits that move the active scale to another slot, each saved before the host has flushed or
+// processed anything: a fresh instance loading that state plays the same scale.
+TEST(SavedState, ClapSetEditsThenSavingReopensOnTheScaleThatPlayed) {
     ASSERT_TRUE(test_host::environment_ready);
-    OpenClap clap(Stage::Activated);
-    MovedSet set(clap.shared());
-    EXPECT_EQ(clap.instance.value(clap.params().set_position.hash()), 2.0);
-    const std::string saved = clap.instance.save();
+    struct SetEdit {
+        const char* what;
+        std::function<bool(harmel_core::Shared&)> edit;
+        double position;
+    };
+    const SetEdit edits[] = {
+        {"move the active slot to the end", [](auto& shared) { return shared.move_slot(0, 2).has_value(); },
+         2},
+        {"clear the active slot", [](auto& shared) { return shared.clear(0).has_value(); }, 1},
+    };
+    for (const SetEdit& set_edit : edits) {
+        SCOPED_TRACE(set_edit.what);
+        OpenClap clap(Stage::Activated);
+        add_two_scales(clap.shared());
+        ASSERT_TRUE(set_edit.edit(clap.shared()));
+        const std::string played = playing(clap.shared());
+        EXPECT_EQ(clap.instance.value(clap.params().set_position.hash()), set_edit.position);
+        const std::string saved = clap.instance.save();
 
-    test_host::ClapHost host;
-    test_host::ClapInstance fresh(clap_factory(), probe_description.clap_id, host, Stage::Activated);
-    ASSERT_TRUE(fresh.load(saved));
-    EXPECT_EQ(playing(*ProbePlugin::last->harmel.shared()), set.active_name);
-    EXPECT_EQ(ProbePlugin::last->harmel.shared()->with_session([](auto& s) { return s.engine.name; }),
-              set.active_name);
+        test_host::ClapHost host;
+        test_host::ClapInstance fresh(clap_factory(), probe_description.clap_id, host, Stage::Activated);
+        ASSERT_TRUE(fresh.load(saved));
+        harmel_core::Shared& reopened = *ProbePlugin::last->harmel.shared();
+        EXPECT_EQ(playing(reopened), played);
+        EXPECT_EQ(reopened.with_session([](auto& s) { return s.engine.name; }), played);
 
-    // The host still hears of the new position once, when it flushes.
-    clap.ref.request_callback();
-    EXPECT_EQ(clap.flush(), click(clap.params().set_position, "2.000000"));
+        // The host still hears of the new position once, when it flushes.
+        clap.ref.request_callback();
+        EXPECT_EQ(clap.flush(), click(clap.params().set_position, std::to_string(set_edit.position)));
+    }
 }
 
 } // namespace

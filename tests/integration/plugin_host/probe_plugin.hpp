@@ -91,24 +91,18 @@ inline std::string id(const fw::Parameter& p) {
     return std::to_string(p.hash());
 }
 
-// A Set with three scales, the active one (slot 0) moved to the end, saved before the host has flushed
-// or processed anything: a fresh instance loading that state plays the same scale.
-struct MovedSet {
-    std::string active_name;
-    explicit MovedSet(harmel_core::Shared& shared) {
-        for (const char* name : {"Second", "Third"}) {
-            harmel_core::Preset preset = harmel_core::default_scale().preset();
-            preset.display_name = name;
-            auto scale = harmel_core::ValidatedScale::create(preset);
-            EXPECT_TRUE(scale && shared.append_prepared(*scale));
-        }
-        const harmel_core::Project before = shared.snapshot();
-        EXPECT_EQ(before.parameters.position, 0u);
-        active_name = before.slots[0]->display_name;
-        EXPECT_TRUE(shared.move_slot(0, 2));
+// Two more scales after the default Set's 12 EDO: "Second" in slot 1, "Third" in slot 2; slot 0 stays active.
+inline void add_two_scales(harmel_core::Shared& shared) {
+    for (const char* name : {"Second", "Third"}) {
+        harmel_core::Preset preset = harmel_core::default_scale().preset();
+        preset.display_name = name;
+        auto scale = harmel_core::ValidatedScale::create(preset);
+        EXPECT_TRUE(scale && shared.append_prepared(*scale));
     }
-};
+    EXPECT_EQ(shared.snapshot().parameters.position, 0u);
+}
 
+// The display name of the active slot's scale, "Empty" for an empty slot.
 inline std::string playing(harmel_core::Shared& shared) {
     const harmel_core::Project now = shared.snapshot();
     const auto& slot = now.slots[now.parameters.position];

@@ -31,7 +31,10 @@ TEST(SavedState, Vst3MovingTheActiveSlotThenSavingReopensOnTheScaleThatPlayed) {
         return component;
     };
     auto** component = create();
-    MovedSet set(*ProbePlugin::last->harmel.shared());
+    harmel_core::Shared& shared = *ProbePlugin::last->harmel.shared();
+    add_two_scales(shared);
+    ASSERT_TRUE(shared.move_slot(0, 2)); // the active scale to the end of the Set
+    const std::string played = playing(shared);
     test_host::MemoryStream saved;
     ASSERT_EQ(v3_cpp_obj(component)->get_state(component, saved.get()), V3_OK);
 
@@ -39,9 +42,9 @@ TEST(SavedState, Vst3MovingTheActiveSlotThenSavingReopensOnTheScaleThatPlayed) {
     test_host::MemoryStream replay;
     replay.data = saved.data;
     ASSERT_EQ(v3_cpp_obj(fresh)->set_state(fresh, replay.get()), V3_OK);
-    EXPECT_EQ(playing(*ProbePlugin::last->harmel.shared()), set.active_name);
+    EXPECT_EQ(playing(*ProbePlugin::last->harmel.shared()), played);
     EXPECT_EQ(ProbePlugin::last->harmel.shared()->with_session([](auto& s) { return s.engine.name; }),
-              set.active_name);
+              played);
 
     EXPECT_EQ(v3_cpp_obj_terminate(fresh), V3_OK);
     EXPECT_EQ(v3_cpp_obj_terminate(component), V3_OK);
