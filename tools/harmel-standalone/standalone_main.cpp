@@ -1,7 +1,8 @@
 // harmel-standalone: runs the Harmel plug-in outside a DAW. Loads the built binary through its CLAP
 // entry as a host would, opens the editor in a top-level X11 window, drives the editor's timer and
 // parameter flushes, keeps the plug-in (and so its MTS-ESP master) running until the window closes,
-// and keeps the plug-in state in the user's data folder so the Set survives a restart.
+// keeps the plug-in state in the user's data folder so the Set survives a restart, and, when a JACK
+// server runs, carries the plug-in's MIDI tuning messages to the JACK port "Harmel:tuning out".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "clap_host.hpp"
+#include "midi_port.hpp"
 #include "state_file.hpp"
 
 #ifndef HARMEL_DEFAULT_PLUGIN_PATH
@@ -54,12 +56,24 @@ int lost_display(Display*) {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: harmel-standalone [--plugin PATH] [--state FILE]\n"
+                 "usage: harmel-standalone [--plugin PATH] [--state FILE] [--midi-connect PORT]\n"
                  "  --plugin PATH  the Harmel plug-in binary (default: ~/.clap/Harmel.clap,\n"
                  "                 then /usr/lib/clap/Harmel.clap, then the build's)\n"
-                 "  --state FILE   where the plug-in state is kept (default: %s)\n",
+                 "  --state FILE   where the plug-in state is kept (default: %s)\n"
+                 "  --midi-connect PORT  connect the JACK port Harmel:tuning out to PORT (client:port)\n",
                  clap_standalone::default_state_path().c_str());
 }
+
+// JACK's largest period: no cycle is ever longer.
+constexpr std::uint32_t MAX_BLOCK_FRAMES = 8192;
+
+struct PluginBlocks final : clap_standalone::BlockProcessor {
+    explicit PluginBlocks(clap_standalone::Instance& instance) : plugin(instance) {}
+    void process_block(std::uint32_t frames, const clap_output_events_t* out) override {
+        plugin.process_block(frames, out);
+    }
+    clap_standalone::Instance& plugin;
+};
 
 std::string find_plugin() {
     std::vector<std::string> candidates;
@@ -82,10 +96,12 @@ std::string find_plugin() {
 int main(int argc, char** argv) {
     std::string plugin_path;
     std::string state_path = clap_standalone::default_state_path();
+    std::vector<std::string> midi_destinations;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--plugin" && i + 1 < argc) plugin_path = argv[++i];
         else if (arg == "--state" && i + 1 < argc) state_path = argv[++i];
+        else if (arg == "--midi-connect" && i + 1 < argc) midi_destinations.emplace_back(argv[++i]);
         else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -130,8 +146,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "harmel-standalone: %s\n", saved.error().c_str());
     }
 
-    // Closes the editor, saves the state and ends the plug-in (its MTS-ESP master deregisters).
+    // The JACK port, when a server runs: its cycles drive the plug-in's process(), so the MIDI tuning
+    // messages the plug-in emits leave in the same cycle. Without it the plug-in is never activated.
+    PluginBlocks blocks(plugin);
+    auto midi = clap_standalone::MidiPort::open_default();
+    if (midi) {
+        auto started = plugin.activate((*midi)->sample_rate(), MAX_BLOCK_FRAMES);
+        if (started) started = (*midi)->start(blocks);
+        if (!started) {
+            plugin.deactivate();
+            midi = std::unexpected(started.error());
+        }
+    }
+    for (const std::string& destination : midi_destinations) {
+        if (!midi) {
+            std::fprintf(stderr, "harmel-standalone: %s\n", midi.error().c_str());
+            break;
+        }
+        if (auto connected = (*midi)->connect(destination); !connected)
+            std::fprintf(stderr, "harmel-standalone: %s\n", connected.error().c_str());
+    }
+    plugin.set_midi_port_status([&midi] { return midi ? (*midi)->status() : midi.error(); });
+
+    // Stops the port, closes the editor, saves the state and ends the plug-in (its MTS-ESP master
+    // deregisters).
     auto finish = [&] {
+        if (midi) (*midi)->stop();
+        plugin.deactivate();
         plugin.close_editor();
         if (auto state = plugin.save_state(); state) {
             if (auto written = clap_standalone::write_state_file(state_path, *state); !written)
@@ -139,7 +180,9 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "harmel-standalone: %s\n", state.error().c_str());
         }
+        plugin.set_midi_port_status(nullptr);
         instance->reset();
+        midi = std::unexpected(std::string());
     };
     // From here on the project is worth saving.
     install_stop_handlers();

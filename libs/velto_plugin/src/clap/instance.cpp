@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace velto_plugin::clap {
 
@@ -65,6 +66,8 @@ bool plugin_init(const clap_plugin_t* plugin) {
     inst->plugin->watch_note_names([host = inst->host] {
         if (host->request_callback) host->request_callback(host);
     });
+    const std::string midi_port_status_id = std::string(inst->description.clap_id) + VELTO_MIDI_PORT_STATUS_SUFFIX;
+    inst->host_midi_port_status = static_cast<const velto_host_midi_port_status_t*>(ext(midi_port_status_id.c_str()));
     return true;
 }
 // [main]
@@ -406,6 +409,14 @@ bool ClapHostContext::request_resize(std::uint32_t width, std::uint32_t height) 
 void ClapHostContext::mark_dirty() {
     Instance* inst = instance_.load();
     if (inst && inst->host_state && inst->host_state->mark_dirty) inst->host_state->mark_dirty(inst->host);
+}
+
+// [gui] On the main thread, where the editor ticks from the host's timer.
+std::string ClapHostContext::midi_port_status() {
+    Instance* inst = instance_.load();
+    if (!inst || !inst->host_midi_port_status || !inst->host_midi_port_status->get) return {};
+    const char* line = inst->host_midi_port_status->get(inst->host);
+    return line ? line : "";
 }
 
 const clap_plugin_t* create_instance(const clap_host_t* host, const framework::Description& description,

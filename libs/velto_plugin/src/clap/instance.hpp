@@ -14,6 +14,7 @@
 #include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/ext/timer-support.h>
+#include <velto_plugin/abi/midi_port_status.h>
 
 #include <atomic>
 #include <memory>
@@ -39,6 +40,7 @@ struct Instance {
     const clap_host_thread_check_t* host_thread_check = nullptr;
     const clap_host_state_t* host_state = nullptr;
     const clap_host_note_name_t* host_note_name = nullptr;
+    const velto_host_midi_port_status_t* host_midi_port_status = nullptr;
 
     EditQueue edits{params.size()};
     std::vector<std::uint32_t> note_events; // indices of the block's note/MIDI events, reserved once
@@ -72,6 +74,7 @@ public:
     void request_callback() override;
     bool request_resize(std::uint32_t width, std::uint32_t height) override;
     void mark_dirty() override;
+    std::string midi_port_status() override;
 
 private:
     void push(const Edit& edit);
