@@ -51,6 +51,20 @@ ScaleShape ScaleShape::from_prepared(const harmel_core::Prepared& prepared) {
     return shape;
 }
 
+ScaleShape ScaleShape::from_scale(const harmel_core::ValidatedScale& scale) {
+    ScaleShape shape = from_prepared(scale.prepared());
+    const auto& labels = scale.note_labels();
+    if (labels.size() == scale.prepared().degree_count) shape.labels = labels;
+    return shape;
+}
+
+std::optional<std::string_view> ScaleShape::ratio_label(std::size_t index) const {
+    if (index == 0 || index > labels.size()) return std::nullopt;
+    const std::string_view label = labels[index - 1];
+    if (label.find('/') == std::string_view::npos) return std::nullopt;
+    return label;
+}
+
 std::string ScaleShape::summary() const {
     std::string text = std::to_string(positions.size());
     text += equal ? " equal steps" : " notes";
@@ -62,6 +76,11 @@ std::string ScaleShape::summary() const {
         text += k == 1.0 ? " octave" : " octaves";
         return text;
     }
+    if (const auto period = ratio_label(labels.size())) {
+        text += *period;
+        text += " period";
+        return text;
+    }
     const std::string s = compact_number(4, period_ratio);
     const auto back = editor::parse_number(s);
     if (!back || !(std::abs(*back - period_ratio) <= std::abs(period_ratio) * 1e-10)) text += "\xE2\x89\x88"; // ≈
@@ -71,7 +90,8 @@ std::string ScaleShape::summary() const {
 }
 
 std::string ScaleShape::period_detail() const {
-    return "Period " + compact_number(6, period_ratio) + ":1" + MIDDLE_DOT +
+    const auto period = ratio_label(labels.size());
+    return "Period " + (period ? std::string(*period) : compact_number(6, period_ratio) + ":1") + MIDDLE_DOT +
            compact_number(3, 1200.0 * std::log2(period_ratio)) + " cents";
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,15 @@ struct ScaleShape {
     std::vector<double> positions; // place of each note within one period, in [0, 1); the root first
     double period_ratio = 2.0;
     bool equal = false; // the notes divide the period into equal steps
+    // How each degree is written ("5/4", "386.3"), degree 1 first; empty when unknown. A view into the
+    // scale the shape was derived from, which outlives the frame.
+    std::span<const std::string> labels;
 
     static ScaleShape from_prepared(const harmel_core::Prepared& prepared);
+    // The same, with each note's own notation.
+    static ScaleShape from_scale(const harmel_core::ValidatedScale& scale);
+    // The ratio note `index` (0 the root) is written as, such as "5/4"; none for cents or the root.
+    std::optional<std::string_view> ratio_label(std::size_t index) const;
 
     // "12 equal steps · 1 octave", "9 notes · ≈1.4983:1 period".
     std::string summary() const;

@@ -295,3 +295,39 @@ TEST(SetLine, NeedsTwoOccupiedSlotsAndCountsAllocatedOnes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScaleDiagram, NotesWrittenAsRatiosShowTheirRatio) {
+    const auto octave =
+        test::validated("ji", test::scala_text("ji", {"9/8", "5/4 ! third", "701.955", "2/1"}));
+    const auto fifth = test::validated("fifth", test::scala_text("fifth", {"6/5", " 3/2"}));
+    const auto with_ratios = ScaleShape::from_scale(octave);
+    const auto ratio_period = ScaleShape::from_scale(fifth);
+    const struct {
+        const ScaleShape* shape;
+        std::size_t note;
+        bool ring;
+        const char* caption;
+    } cases[] = {
+        {&with_ratios, 1, true, "Note 2 \xC2\xB7 9/8 \xC2\xB7 Major second\n3.9 cents above"},
+        {&with_ratios, 2, true, "Note 3 \xC2\xB7 5/4 \xC2\xB7 Major third\n13.7 cents below"},
+        {&with_ratios, 3, true, "Note 4 \xC2\xB7 Perfect fifth\n2.0 cents above"}, // written in cents
+        {&ratio_period, 1, false, "Note 2 \xC2\xB7 6/5\n315.6 cents from root"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rendering::diagram_caption(*c.shape, c.note, c.ring), c.caption);
+
+    EXPECT_EQ(with_ratios.summary(), "4 notes \xC2\xB7 1 octave");
+    EXPECT_EQ(with_ratios.period_detail(), "Period 2/1 \xC2\xB7 1200 cents");
+    EXPECT_EQ(ratio_period.summary(), "2 notes \xC2\xB7 3/2 period");
+    EXPECT_EQ(ratio_period.period_detail(), "Period 3/2 \xC2\xB7 701.955 cents");
+    // A period in cents keeps the ratio's number; one written as a ratio shows that ratio.
+    EXPECT_EQ(
+        ScaleShape::from_scale(test::validated("c", test::scala_text("c", {"950.0", "1901.955"}))).summary(),
+        "2 notes \xC2\xB7 \xE2\x89\x88"
+        "3:1 period");
+    EXPECT_EQ(ScaleShape::from_scale(test::ed3(13)).summary(), "13 equal steps \xC2\xB7 3/1 period");
+}
+
+} // namespace

@@ -106,7 +106,7 @@ TEST(Draft, EqualDivisions) {
     EXPECT_TRUE(twelve_draft().equal_divisions(1, 96000.0));
 }
 
-TEST(Draft, ChangedRootBuildsTheDocumentedTexts) {
+TEST(Draft, ChangedRootWritesAMappingAndKeepsTheScaleText) {
     Draft d = twelve_draft();
     d.root_note = 62;
     auto scale = d.validated();
@@ -115,9 +115,7 @@ TEST(Draft, ChangedRootBuildsTheDocumentedTexts) {
     EXPECT_EQ(p.display_name, "12 EDO");
     EXPECT_FALSE(p.source_id);
     EXPECT_EQ(p.description, "Edited from 12 EDO.");
-    EXPECT_EQ(p.scl_text, "! Edited in Velto Harmel\n12 EDO\n12\n100.000000000000\n200.000000000000\n300.000000000000\n"
-                          "400.000000000000\n500.000000000000\n600.000000000000\n700.000000000000\n800.000000000000\n"
-                          "900.000000000000\n1000.000000000000\n1100.000000000000\n1200.000000000000\n");
+    EXPECT_EQ(p.scl_text, twelve_edo().scl_text); // the notes did not change
     EXPECT_EQ(p.kbm_text, "0\n0\n127\n62\n69\n440.0\n0\n");
     EXPECT_EQ(scale->prepared().root_note, 62);
 }
@@ -287,6 +285,174 @@ TEST(DraftState, SnapshotsRestoreAndCompare) {
     DraftState with_nan = s;
     with_nan.notes[0] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(with_nan, with_nan);
+}
+
+} // namespace
+} // namespace harmel_core
+
+namespace harmel_core {
+namespace {
+
+Preset named_preset(const std::string& name, const std::string& scl_text) {
+    Preset preset;
+    preset.display_name = name;
+    preset.scl_text = scl_text;
+    return preset;
+}
+
+// A just-intonation scale as people write them: comments, blanks, a comment after a note, a blank
+// line among the tones, one note in cents and a remark after the last tone.
+const std::string MIXED = "! mixed.scl\n"
+                          "!\n"
+                          "Mixed JI\n"
+                          " 7\n"
+                          "! lower tetrachord\n"
+                          " 9/8\n"
+                          " 5/4 ! major third\n"
+                          " 4/3\n"
+                          "\n"
+                          " 701.955\n"
+                          " 5/3\n"
+                          " 15/8\n"
+                          " 2/1\n"
+                          "! trailing remark\n";
+
+ValidatedScale mixed_scale(const std::string& text = MIXED) {
+    return *ValidatedScale::create(named_preset("Mixed JI", text));
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string written(Draft& d) {
+    auto scale = d.validated();
+    EXPECT_TRUE(scale) << scale.error();
+    return scale ? scale->preset().scl_text : std::string();
+}
+
+TEST(DraftScalaText, OnlyTheLinesOfChangedNotesChange) {
+    const std::string mark = "! Edited in Velto Harmel\n";
+    struct Case {
+        const char* name;
+        void (*edit)(Draft&);
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a typed ratio is written as typed", [](Draft& d) { d.set_note(1, *parse_typed_note("81/64")); },
+         mark + replaced(MIXED, " 5/4 ! major third\n", "81/64\n")},
+        {"typed cents keep their digits", [](Draft& d) { d.set_note(3, *parse_typed_note("702,0")); },
+         mark + replaced(MIXED, " 701.955\n", "702.0\n")},
+        {"a dragged ratio becomes cents", [](Draft& d) { d.notes[4] = 880.0; },
+         mark + replaced(MIXED, " 5/3\n", "880.000000000000\n")},
+        {"an inserted note goes beside its neighbours and counts",
+         [](Draft& d) { ASSERT_TRUE(d.insert_note(3)); },
+         mark + replaced(replaced(MIXED, " 7\n", " 8\n"), "\n 701.955\n", "\n599.999999567306\n 701.955\n")},
+        {"a removed note leaves no line", [](Draft& d) { ASSERT_TRUE(d.remove_note(1)); },
+         mark + replaced(replaced(MIXED, " 7\n", " 6\n"), " 5/4 ! major third\n", "")},
+        {"a description that was the name follows a new name",
+         [](Draft& d) {
+             d.name = " Pure ";
+             d.set_note(0, *parse_typed_note("10/9"));
+         },
+         mark + replaced(replaced(MIXED, "Mixed JI\n", "Pure\n"), " 9/8\n", "10/9\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Draft d = Draft::from_validated(mixed_scale());
+        c.edit(d);
+        EXPECT_EQ(written(d), c.expected);
+    }
+}
+
+TEST(DraftScalaText, KeepsLineEndsAndMarksOnce) {
+    Draft d = Draft::from_validated(mixed_scale("Crlf\r\n2\r\n5/4\r\n2/1"));
+    d.set_note(0, *parse_typed_note("6/5"));
+    const std::string once = written(d);
+    EXPECT_EQ(once, "! Edited in Velto Harmel\r\nCrlf\r\n2\r\n6/5\r\n2/1");
+
+    Draft again = Draft::from_validated(*d.validated());
+    again.set_note(0, *parse_typed_note("7/6"));
+    EXPECT_EQ(written(again), "! Edited in Velto Harmel\r\nCrlf\r\n2\r\n7/6\r\n2/1");
+}
+
+TEST(DraftScalaText, RatiosSurviveTheProjectAndExportPath) {
+    Draft d = Draft::from_validated(mixed_scale());
+    d.set_note(1, *parse_typed_note("9/8"));
+    d.set_note(0, *parse_typed_note("16/15"));
+    const ValidatedScale applied = *d.validated();
+    EXPECT_EQ(applied.note_labels(),
+              (std::vector<std::string>{"16/15", "9/8", "4/3", "702.0", "5/3", "15/8", "2/1"}));
+    // The edited scale opens again with every note's own text.
+    const Draft reopened = Draft::from_validated(applied);
+    ASSERT_NE(reopened.note_text(1), nullptr);
+    EXPECT_EQ(reopened.note_text(1)->line, "9/8");
+    EXPECT_FALSE(reopened.changed());
+}
+
+TEST(DraftNames, EqualDivisionsRenameUntypedNamesOnly) {
+    Draft d = Draft::from_validated(mixed_scale());
+    ASSERT_TRUE(d.equal_divisions(22, 1200.0));
+    EXPECT_EQ(d.name, "22 EDO");
+    auto scale = d.validated();
+    ASSERT_TRUE(scale) << scale.error();
+    EXPECT_EQ(scale->preset().display_name, "22 EDO");
+    EXPECT_EQ(scale->preset().description, "Edited from Mixed JI.");
+    EXPECT_NE(scale->preset().scl_text.find("\n22 EDO\n 22\n"), std::string::npos)
+        << scale->preset().scl_text;
+    EXPECT_NE(scale->preset().scl_text.find("\n 2/1\n"), std::string::npos) << "the period keeps its ratio";
+    // A second replacement renames again: the name is still the program's.
+    ASSERT_TRUE(d.equal_divisions(19, 1200.0));
+    EXPECT_EQ(d.name, "19 EDO");
+
+    // A typed name stays, and undoing restores name and notes together.
+    Draft typed = Draft::from_validated(mixed_scale());
+    typed.name = "My tuning";
+    typed.name_typed = true;
+    const DraftState before = typed.state();
+    ASSERT_TRUE(typed.equal_divisions(22, 1200.0));
+    EXPECT_EQ(typed.name, "My tuning");
+    typed.restore_state(before);
+    EXPECT_EQ(typed.state(), before);
+
+    // A tritave in ratio form names the division after it and keeps it exact.
+    Draft tritave = Draft::from_validated(mixed_scale("t\n2\n9/5\n3/1\n"));
+    ASSERT_TRUE(tritave.equal_divisions(13, tritave.notes.back()));
+    EXPECT_EQ(tritave.name, "13 ED3");
+    ASSERT_NE(tritave.note_text(12), nullptr);
+    EXPECT_EQ(tritave.note_text(12)->line, "3/1");
+}
+
+TEST(DraftNotices, ChangesAndOrderAreReported) {
+    const struct {
+        const char* name;
+        void (*edit)(Draft&);
+        bool changed;
+        std::optional<std::string> notice;
+    } cases[] = {
+        {"as opened", [](Draft&) {}, false, std::nullopt},
+        {"same note, other text", [](Draft& d) { d.set_note(1, *parse_typed_note("5/4")); }, true,
+         std::nullopt},
+        {"above the period", [](Draft& d) { d.set_note(3, *parse_typed_note("9/4")); }, true,
+         "Note 5 lies above the period"},
+        {"not ascending", [](Draft& d) { d.set_note(2, *parse_typed_note("6/5")); }, true,
+         "Note 4 is not above note 3"},
+        {"below the root", [](Draft& d) { d.set_note(0, *parse_typed_note("-5.0")); }, true,
+         "Note 2 is not above the root"},
+        {"name only", [](Draft& d) { d.name = "Other"; }, true, std::nullopt},
+        {"root key only", [](Draft& d) { d.root_note = 61; }, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Draft d = Draft::from_validated(mixed_scale());
+        c.edit(d);
+        EXPECT_EQ(d.changed(), c.changed);
+        EXPECT_EQ(d.notice(), c.notice);
+        EXPECT_TRUE(d.validated()) << "Scala allows it: the note is kept";
+    }
 }
 
 } // namespace

@@ -191,3 +191,85 @@ TEST(ScaleEditModel, EqualDivisionReplacesNotesAndDropsTheDefaultMappingOffer) {
 }
 
 } // namespace
+
+namespace {
+
+harmel_core::ValidatedScale just_major() {
+    harmel_core::Preset preset;
+    preset.display_name = "Just major";
+    preset.scl_text = "! just.scl\nJust major\n 7\n 9/8\n 5/4\n 4/3\n 3/2\n 5/3\n 15/8\n 2/1\n";
+    return *harmel_core::ValidatedScale::create(preset);
+}
+
+TEST(ScaleEditModel, NoteFieldsShowAndTakeRatiosOrCents) {
+    ScaleEdit edit = open_scale_edit(just_major(), 0, false);
+    EXPECT_EQ(note_field_text(edit.draft, ReferenceMode::Root, 2), "5/4");
+    EXPECT_EQ(note_field_tooltip(edit.draft, 2),
+              "5/4 \xC2\xB7 386.314 cents\nDouble-click to type a ratio such as 5/4 or cents such as 386.3");
+    EXPECT_EQ(note_field_text(edit.draft, ReferenceMode::Equal, 2), "43.457"); // above 2 × 1200 ÷ 7
+    EXPECT_EQ(period_field_text(edit.draft), "2/1");
+
+    struct Case {
+        const char* typed;
+        ReferenceMode mode;
+        const char* shown;   // what row 2 shows afterwards in Root mode
+        const char* message; // the message line, or "" for none
+    };
+    const Case cases[] = {
+        {"6/5", ReferenceMode::Root, "6/5", ""},
+        {"386,3", ReferenceMode::Root, "386.300", ""},
+        {"2", ReferenceMode::Root, "2/1", ""},
+        {"-10.0", ReferenceMode::Equal, "332.857", ""}, // typed cents are a deviation in Equal mode
+        {"81/64", ReferenceMode::Equal, "81/64", ""},   // a ratio is the note itself
+        {"0/4", ReferenceMode::Root, "5/4", "A ratio needs whole numbers above 0, such as 5/4."},
+        {"four thirds", ReferenceMode::Root, "5/4", "Type a ratio such as 5/4 or cents such as 386.3"},
+        {"1234567890123456789/2", ReferenceMode::Root, "5/4",
+         "Keep each number of a ratio to at most 18 digits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScaleEdit e = open_scale_edit(just_major(), 0, false);
+        e.reference_mode = c.mode;
+        type_note(e, 2, c.typed);
+        EXPECT_EQ(note_field_text(e.draft, ReferenceMode::Root, 2), c.shown);
+        EXPECT_EQ(e.message.value_or(""), c.message);
+    }
+
+    // A refusal stays until the next good entry clears it.
+    type_note(edit, 2, "x");
+    ASSERT_TRUE(edit.message);
+    type_note(edit, 2, "5/4");
+    EXPECT_FALSE(edit.message);
+}
+
+TEST(ScaleEditModel, PeriodTakesRatiosWithinItsRange) {
+    ScaleEdit edit = open_scale_edit(just_major(), 0, false);
+    type_period(edit, "3/1");
+    EXPECT_EQ(period_field_text(edit.draft), "3/1");
+    EXPECT_NEAR(edit.draft.notes.back(), 1901.955, 1e-3);
+    type_period(edit, "1200,5 c");
+    EXPECT_EQ(edit.draft.notes.back(), 1200.5);
+    EXPECT_EQ(period_field_text(edit.draft), "1200.5 c");
+    for (const char* refused : {"1/2", "0.5", "97000.0"}) {
+        type_period(edit, refused);
+        EXPECT_EQ(edit.message, "Keep the period between 1 and 96000 cents.") << refused;
+        EXPECT_EQ(edit.draft.notes.back(), 1200.5) << refused;
+    }
+}
+
+TEST(ScaleEditModel, MessageLineShowsErrorsFirstThenNotices) {
+    ScaleEdit edit = open_scale_edit(just_major(), 0, false);
+    EXPECT_FALSE(message_line(edit));
+    type_note(edit, 4, "9/4"); // row 4 is the note labelled 5
+    auto line = message_line(edit);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, "Note 5 lies above the period");
+    EXPECT_FALSE(line->error);
+    type_note(edit, 1, "?");
+    line = message_line(edit);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->error);
+    EXPECT_EQ(line->text, "Type a ratio such as 5/4 or cents such as 386.3");
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "editor/editor.hpp"
 #include "editor/scale_edit_model.hpp"
@@ -29,6 +30,19 @@ const ImVec2 APPLY_BUTTON{30, 308};
 const ImVec2 AUDITION_ICON{111, 308};
 const ImVec2 REMOVE_LAST_BUTTON{64, 93};
 const ImVec2 ROOT_ROW_INSERT{114, 118};
+const ImVec2 SECOND_ROW_FIELD{65, 150}; // the note labelled 3
+const ImVec2 LIBRARY_TAB{23, 58};
+const ImVec2 SET_TAB{48, 58};
+const ImVec2 NAME_FIELD{150, 58};
+constexpr int ESCAPE = 27;
+constexpr int RETURN = 13;
+
+harmel_core::ValidatedScale just_major() {
+    harmel_core::Preset preset;
+    preset.display_name = "Just major";
+    preset.scl_text = "! just.scl\nJust major\n 7\n 9/8\n 5/4\n 4/3\n 3/2\n 5/3\n 15/8\n 2/1\n";
+    return *harmel_core::ValidatedScale::create(preset);
+}
 
 class ScaleEditorFrames : public test::EditorFrameRig {
 protected:
@@ -49,6 +63,29 @@ protected:
     void click(ImVec2 at) {
         EditorFrameRig::click(at);
         ui.pointer(1, 1, false);
+    }
+    // Double-clicks a field, types, and ends the typing with Return.
+    void type_into(ImVec2 field, const char* text) {
+        for (int i = 0; i < 12; ++i)
+            frame(); // no earlier click makes the first one a double-click
+        click(field);
+        click(field);
+        ui.io().AddInputCharactersUTF8(text);
+        frame();
+        press_key(RETURN);
+    }
+    // The discard question's window, when it is up.
+    ImGuiWindow* question() {
+        ImGuiWindow* window = ImGui::FindWindowByName("##discard-draft");
+        return window != nullptr && window->Active ? window : nullptr;
+    }
+    void answer_discard() {
+        frame(); // an auto-sized window has its size from its second frame on
+        frame();
+        ImGuiWindow* window = question();
+        ASSERT_NE(window, nullptr);
+        const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+        click(ImVec2(window->Pos.x + padding.x + 8, window->Pos.y + window->Size.y - padding.y - 6));
     }
     std::shared_ptr<QuietHost> recorder;
 };
@@ -175,6 +212,89 @@ TEST_F(ScaleEditorFrames, RemoveLastIsInertAtOneNote) {
     click(REMOVE_LAST_BUTTON);
     EXPECT_EQ(editor->draft->draft.notes.size(), 1u);
     EXPECT_FALSE(editor->draft->message); // disabled: not even a refusal
+}
+
+TEST_F(ScaleEditorFrames, TypedRatioReachesTheSlotAsARatio) {
+    open(just_major(), 0, false);
+    frame();
+    type_into(SECOND_ROW_FIELD, "6/5");
+    ASSERT_TRUE(editor->draft.has_value());
+    ASSERT_NE(editor->draft->draft.note_text(1), nullptr);
+    EXPECT_EQ(editor->draft->draft.note_text(1)->line, "6/5");
+    EXPECT_FALSE(editor->draft->message);
+    // A refusal is shown, and the note keeps what it was.
+    type_into(SECOND_ROW_FIELD, "6/0");
+    EXPECT_EQ(editor->draft->message, "A ratio needs whole numbers above 0, such as 5/4.");
+    EXPECT_EQ(editor->draft->draft.note_text(1)->line, "6/5");
+    editor::apply_scale_edit(*editor);
+    ASSERT_FALSE(editor->draft.has_value());
+    EXPECT_EQ(
+        shared->scale(0)->preset().scl_text,
+        "! Edited in Velto Harmel\n! just.scl\nJust major\n 7\n 9/8\n6/5\n 4/3\n 3/2\n 5/3\n 15/8\n 2/1\n");
+}
+
+TEST_F(ScaleEditorFrames, ChangedDraftsAskBeforeEscapeDiscardsThem) {
+    open(just_major(), 0, false);
+    editor->draft->draft.set_note(0, *harmel_core::parse_typed_note("10/9"));
+    frame();
+    press_key(ESCAPE);
+    ASSERT_TRUE(editor->draft.has_value());
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(editor::discard_question(*editor->draft), "Discard changes to Just major?");
+    press_key(ESCAPE); // Keep editing
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(editor->draft->draft.note_text(0)->line, "10/9");
+
+    click(ImVec2(APPLY_BUTTON.x + 45, APPLY_BUTTON.y)); // Cancel
+    frame();                                            // the question shows from the frame after the request
+    ASSERT_NE(question(), nullptr);
+    answer_discard();
+    EXPECT_FALSE(editor->draft.has_value());
+    EXPECT_EQ(shared->scale(0)->preset().display_name, "12 EDO");
+}
+
+TEST_F(ScaleEditorFrames, EscapeInTheNameFieldOnlyLeavesTheField) {
+    open(just_major(), 0, false);
+    frame();
+    click(NAME_FIELD);
+    ui.io().AddInputCharactersUTF8("x");
+    frame();
+    press_key(ESCAPE);
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(editor->draft->draft.name, "Just major"); // the field put its text back
+    press_key(ESCAPE);                                  // outside the field it closes the unchanged draft
+    EXPECT_FALSE(editor->draft.has_value());
+}
+
+TEST_F(ScaleEditorFrames, LibraryAndSetIconsLeaveTheEditorForTheirView) {
+    // Unchanged: the Library opens at once in place of the editor.
+    editor->preferences.view.browser_open = false;
+    open(just_major(), 0, false);
+    frame();
+    click(LIBRARY_TAB);
+    EXPECT_FALSE(editor->draft.has_value());
+    EXPECT_TRUE(editor->preferences.view.browser_open);
+    EXPECT_FALSE(editor->set_view);
+
+    // Changed: asked first; keeping the draft changes nothing else, discarding shows the Set.
+    open(just_major(), 0, false);
+    editor->draft->draft.root_note = 61;
+    frame();
+    click(SET_TAB);
+    frame();
+    ASSERT_TRUE(editor->draft.has_value());
+    ASSERT_NE(question(), nullptr);
+    press_key(ESCAPE);
+    ASSERT_TRUE(editor->draft.has_value());
+    EXPECT_FALSE(editor->set_view);
+    click(SET_TAB);
+    frame();
+    answer_discard();
+    EXPECT_FALSE(editor->draft.has_value());
+    EXPECT_TRUE(editor->preferences.view.browser_open);
+    EXPECT_TRUE(editor->set_view);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "harmel_core/json_reader.hpp"
+#include "harmel_core/note_text.hpp"
 
 namespace harmel_core {
 
@@ -108,7 +109,12 @@ std::expected<Preset, std::string> Preset::from_json_value(const json::Value& ob
 std::expected<ValidatedScale, std::string> ValidatedScale::create(Preset preset) {
     auto prepared = preset.prepare();
     if (!prepared) return std::unexpected(std::move(prepared.error()));
-    return ValidatedScale(std::make_shared<const Data>(Data{std::move(preset), std::move(*prepared)}));
+    return ValidatedScale(std::make_shared<const Data>(std::move(preset), std::move(*prepared)));
+}
+
+const std::vector<std::string>& ValidatedScale::note_labels() const {
+    std::call_once(data_->labels_once, [&] { data_->labels = scale_note_labels(data_->preset.scl_text); });
+    return data_->labels;
 }
 
 Preset twelve_edo() {

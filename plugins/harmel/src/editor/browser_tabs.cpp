@@ -46,13 +46,17 @@ bool scope_button(const char* id, Glyph glyph, bool selected, bool highlighted, 
 }
 } // namespace
 
-void Editor::browser_tabs() {
-    const bool open = preferences.view.browser_open;
+std::optional<LeaveTo> Editor::browser_tabs(bool leads_away) {
+    const bool open = preferences.view.browser_open && !leads_away;
     const bool library_shown = open && !set_view;
     const bool set_shown = open && set_view;
+    std::optional<LeaveTo> clicked;
 
     if (scope_button("library-tab", Glyph::Folder, library_shown, false,
                      library_shown ? "Close Library (Esc)" : "Open Library", palette_)) {
+        clicked = LeaveTo::Library;
+    }
+    if (clicked == LeaveTo::Library && !leads_away) {
         if (!library_shown) {
             open_library();
         } else {
@@ -73,6 +77,9 @@ void Editor::browser_tabs() {
     if (scope_button("set-tab", Glyph::List, set_shown, scale_drag_over || flashing,
                      set_shown ? "Close scale set (Esc)" : "Open scale set \xC2\xB7 drop a scale here to append it",
                      palette_)) {
+        clicked = LeaveTo::Set;
+    }
+    if (clicked == LeaveTo::Set && !leads_away) {
         if (!set_shown) {
             follow_active_scale();
             preferences.view.browser_open = true;
@@ -91,6 +98,21 @@ void Editor::browser_tabs() {
         }
         ImGui::EndDragDropTarget();
     }
+    return clicked;
+}
+
+void Editor::show_browser_view(LeaveTo view) {
+    if (view == LeaveTo::Library) {
+        open_library();
+        set_view = false;
+    } else if (view == LeaveTo::Set) {
+        follow_active_scale();
+        preferences.view.browser_open = true;
+        set_view = true;
+    } else {
+        return;
+    }
+    save_preferences();
 }
 
 void Editor::open_library() {

@@ -200,7 +200,7 @@ void Editor::handle_shortcuts() {
     keys.escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && !number_typing_active();
 
     const ShortcutActions actions = shortcuts(state, keys);
-    if (actions.draft_step != 0 && draft) step_history(*draft, actions.draft_step > 0);
+    if (actions.draft_step != 0 && draft && !draft->leaving) step_history(*draft, actions.draft_step > 0);
     if (actions.set_history != 0) set_history_action(actions.set_history);
     if (actions.library_changed) {
         preferences.view.browser_open = actions.library_open;

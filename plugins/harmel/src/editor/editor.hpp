@@ -119,7 +119,11 @@ public:
     void move_slot(std::size_t from, std::size_t to);
 
     // --- Library area tabs and library browser (browser_tabs.cpp, library_browser.cpp) ---
-    void browser_tabs();
+    // The two tab buttons; returns the one clicked. From the scale editor (`leads_away`) neither is
+    // shown selected and a click only reports, so the editor can leave first; otherwise a click toggles.
+    std::optional<LeaveTo> browser_tabs(bool leads_away = false);
+    // Opens the library area on the Library or on the Set.
+    void show_browser_view(LeaveTo view);
     void follow_active_scale();
     // Opens the Library and reveals the entry on show (or the active slot's source).
     void open_library();

@@ -96,8 +96,12 @@ double shown(double value, const NumberStyle& style) {
     return parse_number(field_text(value, style), style.unit).value_or(value);
 }
 
-// The value as a field shows it while typing: the number alone, no unit.
-void typing_text(char (&buffer)[64], double value, const NumberStyle& style) {
+// The value as a field shows it while typing: the number alone, no unit, or the field's own text.
+void typing_text(char (&buffer)[64], double value, const NumberStyle& style, const FieldText* own) {
+    if (own != nullptr) {
+        std::snprintf(buffer, sizeof buffer, "%.*s", static_cast<int>(own->shown.size()), own->shown.data());
+        return;
+    }
     const std::string text = field_text(value, NumberStyle{style.decimals, "", style.general});
     std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
 }
@@ -138,7 +142,8 @@ std::optional<double> typed_value(const char* text, double min, double max, cons
 
 } // namespace
 
-NumberEdit drag_number(const char* label, double& value, float speed, double min, double max, NumberStyle style) {
+NumberEdit drag_number(const char* label, double& value, float speed, double min, double max,
+                       NumberStyle style, const FieldText* own) {
     NumberEdit edit;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return edit;
@@ -174,7 +179,7 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
         }
     }
     if (typing || starts_typing) {
-        typing_text(buffer, value, style);
+        typing_text(buffer, value, style, own);
         text_changed = ImGui::TempInputText(frame, id, label, buffer, sizeof buffer, TYPING_FLAGS);
     } else {
         ImGui::RenderNavHighlight(frame, id);
@@ -195,18 +200,26 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
             edit.changed = value != before;
             if (edit.changed) ImGui::MarkItemEdited(id);
         }
-        const std::string text = field_text(value, style);
+        const std::string text =
+            own != nullptr && !edit.changed ? std::string(own->shown) : field_text(value, style);
         if (context.LogEnabled) ImGui::LogSetNextTextDecoration("{", "}");
         ImGui::RenderTextClipped(frame.Min, frame.Max, text.c_str(), nullptr, nullptr, ImVec2(0.5f, 0.5f));
     }
 
-    if (text_changed) memory.set_pending(typed_value(buffer, min, max, style));
+    if (text_changed && own != nullptr) {
+        *own->typed = buffer;
+        memory.set_pending(0.0); // marks new text; the caller reads it
+    } else if (text_changed) {
+        memory.set_pending(typed_value(buffer, min, max, style));
+    }
     typing = ImGui::TempInputIsActive(id);
     if (memory.was_typing() && !typing) {
         // Escape has put the text back and ended the typing in this same frame.
         const bool cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
         const auto pending = memory.pending();
-        if (pending && !cancelled && *pending != value) {
+        if (own != nullptr) {
+            edit.text_entered = pending.has_value() && !cancelled;
+        } else if (pending && !cancelled && *pending != value) {
             value = *pending;
             edit.changed = edit.typed = true;
         }
@@ -219,6 +232,11 @@ NumberEdit drag_number(const char* label, double& value, float speed, double min
 bool number_typing_active() {
     const ImGuiID active = ImGui::GetActiveID();
     return active != 0 && ImGui::TempInputIsActive(active); // with nothing active both ids are 0
+}
+
+bool field_typing_active() {
+    const ImGuiID active = ImGui::GetActiveID();
+    return active != 0 && ImGui::GetInputTextState(active) != nullptr;
 }
 
 } // namespace harmel::editor

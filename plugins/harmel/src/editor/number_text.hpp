@@ -45,7 +45,16 @@ struct NumberEdit {
     bool began = false;   // a drag started: the start of one host gesture
     bool changed = false; // `value` holds a new value: a drag step, or a typed value as its typing ended
     bool typed = false;   // the change is a typed value, a complete edit on its own
+    bool text_entered = false; // a field with its own text: typing ended with new text in `FieldText::typed`
     explicit operator bool() const { return changed; }
+};
+
+// A number field that shows a text of its own rather than its value (a note written as "5/4"), and hands
+// what the user typed back as text: the caller reads it, and may refuse it with a message. Dragging still
+// changes the value.
+struct FieldText {
+    std::string_view shown; // shown in the field and offered for typing
+    std::string* typed;     // the text being typed; the caller keeps it between frames
 };
 
 // Drop-in for ImGui::DragScalar on a double: drag to change by `speed` per pixel, double-click or
@@ -53,9 +62,12 @@ struct NumberEdit {
 // shown decimals. A typed value arrives once, when the typing ends by Return, keypad Enter, Tab or a
 // click elsewhere, never digit by digit, and not at all on Escape. The item is the drag field itself
 // (IsItemActive and friends apply).
-NumberEdit drag_number(const char* label, double& value, float speed, double min, double max, NumberStyle style);
+NumberEdit drag_number(const char* label, double& value, float speed, double min, double max,
+                       NumberStyle style, const FieldText* text = nullptr);
 
 // Whether a number field is open for typing: its Escape cancels the typing and nothing else.
 bool number_typing_active();
+// Whether any text or number field is open for typing.
+bool field_typing_active();
 
 } // namespace harmel::editor

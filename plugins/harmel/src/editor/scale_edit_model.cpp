@@ -26,6 +26,9 @@ void follow_note_count(ScaleEdit& edit, std::size_t count_before) {
     clamp_page(edit);
 }
 
+constexpr NumberStyle NOTE_STYLE{3, ""};
+constexpr NumberStyle PERIOD_STYLE{6, " c", true};
+
 double equal_step(const harmel_core::Draft& draft, std::size_t row) {
     const double period = draft.notes.back();
     return static_cast<double>(row) * period / static_cast<double>(draft.notes.size());
@@ -66,6 +69,60 @@ double shown_value(const harmel_core::Draft& draft, ReferenceMode mode, std::siz
 
 void set_shown_value(harmel_core::Draft& draft, ReferenceMode mode, std::size_t row, double shown) {
     draft.notes[row - 1] = mode == ReferenceMode::Equal ? shown + equal_step(draft, row) : shown;
+}
+
+std::string note_field_text(const harmel_core::Draft& draft, ReferenceMode mode, std::size_t row) {
+    const harmel_core::NoteText* text = draft.note_text(row - 1);
+    if (mode == ReferenceMode::Root && text != nullptr && text->is_ratio())
+        return harmel_core::note_label(*text);
+    return field_text(shown_value(draft, mode, row), NOTE_STYLE);
+}
+
+std::string note_field_tooltip(const harmel_core::Draft& draft, std::size_t row) {
+    const std::string cents = format_number(draft.notes[row - 1], 3) + " cents";
+    const harmel_core::NoteText* text = draft.note_text(row - 1);
+    const std::string value =
+        text != nullptr && text->is_ratio() ? harmel_core::note_label(*text) + " \xC2\xB7 " + cents : cents;
+    return value + "\nDouble-click to type a ratio such as 5/4 or cents such as 386.3";
+}
+
+std::string period_field_text(const harmel_core::Draft& draft) {
+    const harmel_core::NoteText* text = draft.note_text(draft.notes.size() - 1);
+    if (text != nullptr && text->is_ratio()) return harmel_core::note_label(*text);
+    return field_text(draft.notes.back(), PERIOD_STYLE);
+}
+
+void type_note(ScaleEdit& edit, std::size_t row, std::string_view typed) {
+    auto note = harmel_core::parse_typed_note(typed);
+    if (!note) {
+        edit.message = note.error();
+        return;
+    }
+    edit.message.reset();
+    if (edit.reference_mode == ReferenceMode::Equal && !note->is_ratio()) {
+        set_shown_value(edit.draft, edit.reference_mode, row, note->cents);
+    } else {
+        edit.draft.set_note(row - 1, std::move(*note));
+    }
+}
+
+void type_period(ScaleEdit& edit, std::string_view typed) {
+    auto period = harmel_core::parse_typed_note(typed, PERIOD_STYLE.unit);
+    if (period && !(period->cents >= 1.0 && period->cents <= harmel_core::MAX_PERIOD_CENTS)) {
+        period = std::unexpected("Keep the period between 1 and 96000 cents.");
+    }
+    if (!period) {
+        edit.message = period.error();
+        return;
+    }
+    edit.message.reset();
+    edit.draft.set_note(edit.draft.notes.size() - 1, std::move(*period));
+}
+
+std::optional<MessageLine> message_line(const ScaleEdit& edit) {
+    if (edit.message) return MessageLine{*edit.message, true};
+    if (auto notice = edit.draft.notice()) return MessageLine{std::move(*notice), false};
+    return std::nullopt;
 }
 
 std::string note_count_label(std::size_t note_count) { return std::to_string(note_count) + " notes"; }
@@ -169,6 +226,29 @@ void toggle_audition(ScaleEdit& edit, harmel_core::Shared& shared) {
 void close_scale_edit(Editor& editor) {
     editor.shared->stop_audition();
     editor.draft.reset();
+}
+
+void request_leave(Editor& editor, LeaveTo to) {
+    if (!editor.draft) return;
+    if (editor.draft->draft.changed()) {
+        editor.draft->leaving = to;
+        return;
+    }
+    close_scale_edit(editor);
+    editor.show_browser_view(to);
+}
+
+void answer_leave(Editor& editor, bool discard) {
+    if (!editor.draft || !editor.draft->leaving) return;
+    const LeaveTo to = *editor.draft->leaving;
+    editor.draft->leaving.reset();
+    if (!discard) return;
+    close_scale_edit(editor);
+    editor.show_browser_view(to);
+}
+
+std::string discard_question(const ScaleEdit& edit) {
+    return "Discard changes to " + edit.draft.base_preset.display_name + "?";
 }
 
 void apply_scale_edit(Editor& editor) {

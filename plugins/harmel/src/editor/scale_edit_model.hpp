@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "editor/scale_edit_state.hpp"
@@ -35,6 +36,23 @@ float column_gap(float available_width);
 double shown_value(const harmel_core::Draft& draft, ReferenceMode mode, std::size_t row);
 void set_shown_value(harmel_core::Draft& draft, ReferenceMode mode, std::size_t row, double shown);
 
+// What a note field shows: a note written as a ratio shows its ratio in Root mode; otherwise the value.
+std::string note_field_text(const harmel_core::Draft& draft, ReferenceMode mode, std::size_t row);
+// "5/4 · 386.314 cents", "386.314 cents": the note's cents beside its own notation.
+std::string note_field_tooltip(const harmel_core::Draft& draft, std::size_t row);
+// What the period field shows: its ratio when written as one, else its cents.
+std::string period_field_text(const harmel_core::Draft& draft);
+// A typed note or period: a ratio or cents, or a refusal in the message. In Equal mode typed cents are a
+// deviation from the equal step, a ratio is the note itself.
+void type_note(ScaleEdit& edit, std::size_t row, std::string_view typed);
+void type_period(ScaleEdit& edit, std::string_view typed);
+// The message line: an error when there is one, else a notice about the notes (not an error).
+struct MessageLine {
+    std::string text;
+    bool error = false;
+};
+std::optional<MessageLine> message_line(const ScaleEdit& edit);
+
 // "12 notes"
 std::string note_count_label(std::size_t note_count);
 // "1 octave", "2 octaves", or the period's ratio such as "1.4983:1".
@@ -63,6 +81,13 @@ void toggle_audition(ScaleEdit& edit, harmel_core::Shared& shared);
 
 // Closing the panel: the preview stops and the draft is dropped.
 void close_scale_edit(Editor& editor);
+// Escape, Cancel, the close icon or a browser tab: a draft with changes asks first (`leaving` is set),
+// an unchanged one leaves at once.
+void request_leave(Editor& editor, LeaveTo to);
+// The answer to the question: Discard leaves as asked, Keep editing stays.
+void answer_leave(Editor& editor, bool discard);
+// "Discard changes to 5-limit major?"
+std::string discard_question(const ScaleEdit& edit);
 // Applies the draft to its slot (or a new one); on success the panel closes and the slot is shown,
 // on failure the message says why and everything else stays.
 void apply_scale_edit(Editor& editor);

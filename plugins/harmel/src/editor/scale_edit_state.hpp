@@ -42,6 +42,9 @@ public:
 
 enum class ReferenceMode : std::uint8_t { Root = 0, Equal = 1 };
 
+// Where the user goes when leaving the scale editor other than by Apply.
+enum class LeaveTo : std::uint8_t { Close, Library, Set };
+
 struct ScaleEdit {
     harmel_core::Draft draft;
     DraftHistory history;
@@ -52,6 +55,10 @@ struct ScaleEdit {
     std::size_t division_count = 12;
     bool append = false;
     bool audition_on = false;
+    // A way out was chosen while the draft has changes: the panel asks before discarding them.
+    std::optional<LeaveTo> leaving{};
+    // The text of the note or period field being typed (one at a time).
+    std::string typing{};
 };
 
 } // namespace harmel::editor

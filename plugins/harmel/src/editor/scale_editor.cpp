@@ -32,15 +32,16 @@ int resize_string(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-void name_field(std::string& name, const editor_theme::Palette& palette, ImFont* heading, float width) {
+// True when the user changed the name this frame.
+bool name_field(std::string& name, const editor_theme::Palette& palette, ImFont* heading, float width) {
     ImGui::PushFont(heading);
     ImGui::SetWindowFontScale(20.0f / velto_ui::typography::text_style_size(TextStyle::Heading));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f, 2.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::SetNextItemWidth(width);
     name.reserve(name.size() + 1); // the buffer handed to the field needs room for its terminator
-    ImGui::InputText("##edit-name", name.data(), name.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-                     resize_string, &name);
+    const bool typed = ImGui::InputText("##edit-name", name.data(), name.capacity() + 1,
+                                        ImGuiInputTextFlags_CallbackResize, resize_string, &name);
     const bool outlined = ImGui::IsItemHovered() || ImGui::IsItemActive();
     if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("Edit scale name");
     if (outlined) {
@@ -50,12 +51,41 @@ void name_field(std::string& name, const editor_theme::Palette& palette, ImFont*
     ImGui::PopStyleVar(2);
     ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
+    return typed;
+}
+
+constexpr const char* DISCARD_POPUP = "##discard-draft";
+
+// The question before a draft with changes is discarded; true for Discard, false for Keep editing.
+std::optional<bool> discard_prompt(const std::string& question) {
+    if (!ImGui::IsPopupOpen(DISCARD_POPUP)) ImGui::OpenPopup(DISCARD_POPUP);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (!ImGui::BeginPopupModal(DISCARD_POPUP, nullptr,
+                                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
+                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings)) {
+        return false;
+    }
+    std::optional<bool> answer;
+    ImGui::TextUnformatted(question.c_str());
+    ImGui::Spacing();
+    if (ImGui::Button("Discard")) answer = true;
+    ImGui::SameLine();
+    if (ImGui::Button("Keep editing")) answer = false;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) answer = false;
+    if (answer) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+    return answer;
 }
 
 void footer_row(ScaleEdit& edit, EditRequests& requests, const editor_theme::Palette& palette) {
     if (ImGui::Button("Apply")) requests.apply = true;
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) requests.close = true;
+    if (ImGui::IsItemHovered()) {
+        item_tooltip(edit.draft.changed() ? "Close without applying \xC2\xB7 asks before discarding changes"
+                                          : "Close without applying");
+    }
     ImGui::SameLine();
     const float y = ImGui::GetCursorPosY();
     ImGui::SetCursorPosY(y + 1.0f);
@@ -74,11 +104,14 @@ void item_tooltip(const char* text) {
 
 void Editor::edit_panel(float height) {
     if (!draft) return;
-    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && !number_typing_active();
+    // Escape in a field cancels only the typing; while the question is up, it answers Keep editing.
+    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) &&
+                        !field_typing_active() && !draft->leaving;
     if (!shared->auditioning()) draft->audition_on = false;
     const harmel_core::DraftState before = draft->draft.state();
     EditRequests requests;
     requests.close = escape;
+    std::optional<LeaveTo> tab;
 
     // The panel takes the main area: the same margin on the right as on the left.
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -90,14 +123,8 @@ void Editor::edit_panel(float height) {
     // Header: tabs, name, draft history, close.
     const ImVec2 header = ImGui::GetCursorScreenPos();
     ImGui::BeginGroup();
-    browser_tabs();
+    tab = browser_tabs(true);
     ImGui::EndGroup();
-    if (!draft) { // a tab closed the editor
-        ImGui::EndChild();
-        ImGui::PopStyleColor();
-        shared->stop_audition();
-        return;
-    }
     ScaleEdit& edit = *draft;
     if (ImGui::GetItemRectSize().x > 0.0f) {
         ImGui::SameLine();
@@ -105,7 +132,8 @@ void Editor::edit_panel(float height) {
         ImGui::SetCursorScreenPos(header);
     }
     const float name_width = std::max(ImGui::GetContentRegionAvail().x - NAME_RESERVE, 30.0f);
-    name_field(edit.draft.name, palette_, fonts_.get(TextStyle::Heading), name_width);
+    if (name_field(edit.draft.name, palette_, fonts_.get(TextStyle::Heading), name_width))
+        edit.draft.name_typed = true;
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, header.y));
     ImGui::PushID("edit");
@@ -134,10 +162,10 @@ void Editor::edit_panel(float height) {
     draw_note_grid(edit, requests, header.x, inner);
     carry_out_grid(edit, requests.remove_row, requests.insert_row);
     draw_mapping_row(edit, style, header.x, inner);
-    if (edit.message) {
-        ImGui::PushStyleColor(ImGuiCol_Text, palette_.error);
+    if (const auto line = message_line(edit)) {
+        ImGui::PushStyleColor(ImGuiCol_Text, line->error ? palette_.error : palette_.muted);
         ImGui::PushTextWrapPos(header.x + inner);
-        ImGui::TextUnformatted(edit.message->c_str());
+        ImGui::TextUnformatted(line->text.c_str());
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
     }
@@ -157,8 +185,12 @@ void Editor::edit_panel(float height) {
         edit.history.observe(before, edit.draft.state(), ImGui::IsAnyMouseDown());
     }
     update_audition(edit, *shared);
-    if (requests.close) {
-        close_scale_edit(*this);
+    if (edit.leaving) {
+        if (const auto discard = discard_prompt(discard_question(edit))) answer_leave(*this, *discard);
+    } else if (tab) {
+        request_leave(*this, *tab);
+    } else if (requests.close) {
+        request_leave(*this, LeaveTo::Close);
     } else if (requests.apply) {
         apply_scale_edit(*this);
     }

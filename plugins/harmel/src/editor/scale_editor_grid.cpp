@@ -80,9 +80,11 @@ void period_field(ScaleEdit& edit) {
     const double lowest = 1.0;
     const double highest = harmel_core::MAX_PERIOD_CENTS;
     ImGui::SetNextItemWidth(PERIOD_FIELD_WIDTH);
-    if (drag_number("##period", period, 1.0f, lowest, highest, {6, " c", true})) {
-        edit.draft.notes.back() = period;
-    }
+    const std::string shown = period_field_text(edit.draft);
+    const FieldText own{shown, &edit.typing};
+    const NumberEdit changed = drag_number("##period", period, 1.0f, lowest, highest, {6, " c", true}, &own);
+    if (changed) edit.draft.notes.back() = period;
+    if (changed.text_entered) type_period(edit, edit.typing);
     if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", period_tooltip(edit.draft.notes.back()).c_str());
 }
 
@@ -118,9 +120,13 @@ void grid_cell(ScaleEdit& edit, std::size_t row, EditRequests& requests) {
     } else {
         double shown = shown_value(edit.draft, edit.reference_mode, row);
         ImGui::SetNextItemWidth(NOTE_FIELD_WIDTH);
-        if (drag_number("##value", shown, 0.1f, -HUGE_VAL, HUGE_VAL, {3, ""})) {
-            set_shown_value(edit.draft, edit.reference_mode, row, shown);
-        }
+        const std::string text = note_field_text(edit.draft, edit.reference_mode, row);
+        const FieldText own{text, &edit.typing};
+        const NumberEdit changed = drag_number("##value", shown, 0.1f, -HUGE_VAL, HUGE_VAL, {3, ""}, &own);
+        if (changed) set_shown_value(edit.draft, edit.reference_mode, row, shown);
+        if (changed.text_entered) type_note(edit, row, edit.typing);
+        if (ImGui::IsItemHovered())
+            velto_ui::chrome::tooltip("%s", note_field_tooltip(edit.draft, row).c_str());
         ImGui::SameLine(0.0f, 1.0f);
         if (glyph_button("\xC3\x97", "remove", true, "Remove this note", SMALL_BUTTON)) requests.remove_row = row;
     }

@@ -64,7 +64,7 @@ void draw_details_column(Editor& editor, const PanelStyle& style, const ShownSca
             sized_text(style.fonts, 18.0f, palette.text, row);
         ImGui::EndGroup();
         if (ImGui::IsItemHovered()) velto_ui::chrome::tooltip("%s", preset.display_name.c_str());
-        const auto shape = editor_model::ScaleShape::from_prepared(shown.scale->prepared());
+        const auto shape = editor_model::ScaleShape::from_scale(*shown.scale);
         rendering::draw_scale_compared(shape, palette, false, 56.0f);
         summary_line(style, shape, 11.0f, text_width);
         sized_text(style.fonts, 11.0f, palette.muted,
@@ -134,7 +134,7 @@ void draw_info_column(Editor& editor, const PanelStyle& style, const ShownScale&
         sized_text(style.fonts, 14.0f, palette.muted, slot_line("INACTIVE \xC2\xB7 SLOT ", shown.slot),
                    width);
     }
-    const auto shape = editor_model::ScaleShape::from_prepared(prepared);
+    const auto shape = editor_model::ScaleShape::from_scale(*shown.scale);
     summary_line(style, shape, 14.0f, width);
 
     const listening::FactoryEntry* entry = listening::factory(preset);

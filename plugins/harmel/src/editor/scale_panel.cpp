@@ -214,7 +214,7 @@ void Editor::scale_panel(const Rect& area) {
         const float diagram_x = panel.min.x + 12.0f;
         ImGui::SetCursorScreenPos(ImVec2(diagram_x, body_top));
         if (shown.scale) {
-            const auto shape = editor_model::ScaleShape::from_prepared(shown.scale->prepared());
+            const auto shape = editor_model::ScaleShape::from_scale(*shown.scale);
             rendering::draw_scale_compared(shape, palette_, false, LARGE_DIAGRAM);
         } else {
             ImGui::Dummy(ImVec2(LARGE_DIAGRAM, LARGE_DIAGRAM));

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ public:
 
     const Preset& preset() const noexcept { return data_->preset; }
     const Prepared& prepared() const noexcept { return data_->prepared; }
+    // How each degree is written, degree 1 first: "5/4" for a ratio, "386.3" for cents. Read from the
+    // Scala text on first use (from any thread) and kept with the scale.
+    const std::vector<std::string>& note_labels() const;
 
     // True when both handles share the same allocation (not merely equal contents).
     bool same_handle(const ValidatedScale& other) const noexcept { return data_ == other.data_; }
@@ -64,8 +68,11 @@ public:
 
 private:
     struct Data {
+        Data(Preset p, Prepared q) : preset(std::move(p)), prepared(std::move(q)) {}
         Preset preset;
         Prepared prepared;
+        mutable std::once_flag labels_once;
+        mutable std::vector<std::string> labels;
     };
     explicit ValidatedScale(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
     std::shared_ptr<const Data> data_;

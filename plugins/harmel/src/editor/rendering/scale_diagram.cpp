@@ -96,10 +96,16 @@ std::string diagram_caption(const editor_model::ScaleShape& shape, std::optional
                                        ? "Matches 12 EDO"
                                        : format_number(std::abs(difference), 1) + " cents " +
                                              (difference > 0 ? "above" : "below");
-        return "Note " + number + " \xC2\xB7 " + INTERVAL_NAMES[index] + "\n" + detail;
+        const auto ratio = shape.ratio_label(note);
+        const std::string written = ratio ? std::string(*ratio) + " \xC2\xB7 " : std::string();
+        return "Note " + number + " \xC2\xB7 " + written + INTERVAL_NAMES[index] + "\n" + detail;
     }
     if (note == 0) return "Root \xC2\xB7 0 cents\nOne turn = " + format_number(shape.period_ratio, 4) + ":1";
     const double cents = position * 1200.0 * std::log2(shape.period_ratio);
+    if (const auto written = shape.ratio_label(note)) {
+        return "Note " + number + " \xC2\xB7 " + std::string(*written) + "\n" + format_number(cents, 1) +
+               " cents from root";
+    }
     const double ratio = std::pow(shape.period_ratio, position);
     return "Note " + number + " \xC2\xB7 " + format_number(cents, 1) + " cents\n\xE2\x89\x88" +
            format_number(ratio, 4) + ":1 from root";
