@@ -10,6 +10,7 @@ add_library(harmel_plugin_code STATIC
   ${HARMEL_PLUGIN_DIR}/harmel_params.cpp
   ${HARMEL_PLUGIN_DIR}/state_validation.cpp
   ${HARMEL_PLUGIN_DIR}/editor_bridge.cpp
+  ${HARMEL_PLUGIN_DIR}/note_names.cpp
   ${HARMEL_PLUGIN_DIR}/harmel_plugin.cpp)
 harmel_warnings(harmel_plugin_code)
 target_include_directories(harmel_plugin_code PUBLIC ${HARMEL_PLUGIN_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/src)

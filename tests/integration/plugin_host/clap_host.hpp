@@ -25,6 +25,9 @@ struct ClapHost {
     int dirty_marks = 0;
     int callback_requests = 0;
     int rescans = 0;
+    // The host side of an extension these headers lack ("clap.note-name"), when a test offers one.
+    const void* note_name = nullptr;
+    int note_names_changed = 0;
 
     ClapHost() {
         host.clap_version = CLAP_VERSION;
@@ -37,6 +40,7 @@ struct ClapHost {
             auto* self = static_cast<ClapHost*>(h->host_data);
             if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &self->params;
             if (!std::strcmp(id, CLAP_EXT_STATE)) return &self->state;
+            if (!std::strcmp(id, "clap.note-name")) return self->note_name;
             return nullptr;
         };
         host.request_restart = [](const clap_host_t*) {};
@@ -144,11 +148,15 @@ struct IStream {
     }};
 };
 
-// One instance with its extensions, activated, processing stereo blocks.
+// How far a host has taken an instance: created only, activated, or running blocks.
+enum class Stage { Created, Activated, Processing };
+
+// One instance with its extensions, by default activated and processing stereo blocks.
 class ClapInstance {
 public:
-    ClapInstance(const clap_plugin_factory_t* factory, const char* id, ClapHost& host)
-        : plugin_(factory->create_plugin(factory, &host.host, id)) {
+    ClapInstance(const clap_plugin_factory_t* factory, const char* id, ClapHost& host,
+                 Stage stage = Stage::Processing)
+        : plugin_(factory->create_plugin(factory, &host.host, id)), stage_(stage) {
         if (!plugin_) return;
         plugin_->init(plugin_);
         params = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
@@ -156,13 +164,13 @@ public:
         audio_ports = static_cast<const clap_plugin_audio_ports_t*>(plugin_->get_extension(plugin_, CLAP_EXT_AUDIO_PORTS));
         note_ports = static_cast<const clap_plugin_note_ports_t*>(plugin_->get_extension(plugin_, CLAP_EXT_NOTE_PORTS));
         latency = static_cast<const clap_plugin_latency_t*>(plugin_->get_extension(plugin_, CLAP_EXT_LATENCY));
-        plugin_->activate(plugin_, 48000.0, 1, 4096);
-        plugin_->start_processing(plugin_);
+        if (stage_ != Stage::Created) plugin_->activate(plugin_, 48000.0, 1, 4096);
+        if (stage_ == Stage::Processing) plugin_->start_processing(plugin_);
     }
     ~ClapInstance() {
         if (!plugin_) return;
-        plugin_->stop_processing(plugin_);
-        plugin_->deactivate(plugin_);
+        if (stage_ == Stage::Processing) plugin_->stop_processing(plugin_);
+        if (stage_ != Stage::Created) plugin_->deactivate(plugin_);
         plugin_->destroy(plugin_);
     }
     ClapInstance(const ClapInstance&) = delete;
@@ -232,6 +240,7 @@ public:
 
 private:
     const clap_plugin_t* plugin_;
+    Stage stage_;
     std::vector<std::vector<float>> input_, output_;
 };
 

@@ -2,19 +2,14 @@
 // -> CLAP output events (from process() and from params.flush()) and VST3 component-handler calls.
 //
 // The editor window itself needs X11 and keeps its HostRef private, so this test links the product's
-// wrapper and plug-in object directly and gives them a probe in place of the editor: the probe receives
-// exactly the host context that harmel::create_editor receives when a host opens the editor (through the
-// CLAP gui extension or the VST3 plug view), and the test drives a HostRef on it as the editor does.
-// Nothing of this probe ships in the plug-in binary.
-#include "clap_host.hpp"
-#include "editor_bridge.hpp"
-#include "harmel_plugin.hpp"
+// wrapper and plug-in object directly and gives them a probe in place of the editor (probe_plugin.hpp).
+#include "probe_events.hpp"
+#include "probe_plugin.hpp"
 #include "test_env.hpp"
-#include "vst3_handler.hpp"
 #include "velto_plugin/clap/entry.hpp"
 #include "velto_plugin/vst3/factory.hpp"
+#include "vst3_handler.hpp"
 
-#include <clap/ext/gui.h>
 #include <travesty/edit_controller.h>
 #include <travesty/factory.h>
 #include <travesty/view.h>
@@ -33,84 +28,7 @@ namespace fw = velto_plugin::framework;
 
 namespace {
 
-class NullEditor final : public fw::Editor {
-public:
-    bool attach(std::uintptr_t) override { return true; }
-    void size(std::uint32_t& w, std::uint32_t& h) const override { w = 420; h = 350; }
-    bool set_size(std::uint32_t, std::uint32_t) override { return false; }
-    bool set_host_scale(double) override { return false; }
-    void show() override {}
-    void hide() override {}
-    void idle() override {}
-    int connection_fd() const override { return -1; }
-};
-
-// The real plug-in object behind the wrapper; only the editor factory is replaced by the probe.
-class ProbePlugin final : public fw::Plugin {
-public:
-    ProbePlugin() { last = this; }
-    std::span<fw::Parameter* const> params() override { return harmel.params(); }
-    std::map<std::string, std::string> serialize_fields() override { return harmel.serialize_fields(); }
-    std::expected<void, std::string> validate_state(const fw::StateDocument& d) override { return harmel.validate_state(d); }
-    void deserialize_fields(const std::map<std::string, std::string>& f) override { harmel.deserialize_fields(f); }
-    void process(fw::EventIo& events) override { harmel.process(events); }
-    bool has_editor() const override { return true; }
-    std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<fw::HostContext> host) override {
-        context = std::move(host);
-        return std::make_unique<NullEditor>();
-    }
-
-    // As the editor does in harmel::create_editor: a bridge on the plug-in, attached to the host context.
-    HostRef host_ref() {
-        HostRef ref(std::make_shared<EditorBridge>(harmel.shared(), harmel.harmel_params()));
-        ref.attach(context);
-        return ref;
-    }
-
-    HarmelPlugin harmel;
-    std::shared_ptr<fw::HostContext> context;
-    static inline ProbePlugin* last = nullptr;
-};
-
-constexpr const char* features[] = {"audio-effect", "utility", "stereo"};
-constexpr const char* subcategories[] = {"Fx", "Tools"};
-const fw::Description probe_description{
-    .name = "Velto Harmel (gesture probe)",
-    .vendor = "Velto Audio",
-    .version = "0.5.0-beta.3",
-    .url = "https://velto.audio/harmel",
-    .email = "",
-    .description = "gesture probe",
-    .clap_id = "audio.velto.harmel.gesture-probe",
-    .clap_features = features,
-    .vst3_class_id = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-    .vst3_category = "Audio Module Class",
-    .vst3_subcategories = subcategories,
-    .create = [] { return std::unique_ptr<fw::Plugin>(std::make_unique<ProbePlugin>()); },
-};
-
-// A CLAP output event in a comparable form.
-std::string describe(const clap_event_header_t* e) {
-    switch (e->type) {
-    case CLAP_EVENT_PARAM_GESTURE_BEGIN:
-        return "begin " + std::to_string(reinterpret_cast<const clap_event_param_gesture_t*>(e)->param_id);
-    case CLAP_EVENT_PARAM_GESTURE_END:
-        return "end " + std::to_string(reinterpret_cast<const clap_event_param_gesture_t*>(e)->param_id);
-    case CLAP_EVENT_PARAM_VALUE: {
-        const auto* v = reinterpret_cast<const clap_event_param_value_t*>(e);
-        return "value " + std::to_string(v->param_id) + " " + std::to_string(v->value);
-    }
-    default: return "other " + std::to_string(e->type);
-    }
-}
-
-std::vector<std::string> describe_all(const test_host::EventList& list) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < list.events.size(); ++i) out.push_back(describe(list.at(i)));
-    return out;
-}
-
-std::string id(const fw::Parameter& p) { return std::to_string(p.hash()); }
+using namespace probe;
 
 // Set edits as the editor makes them, each followed by the editor's request_callback: a successful
 // change of the project marks the host's state dirty once; refused or empty edits and parameter edits
@@ -183,7 +101,7 @@ TEST(EditorGestures, ClapHostReceivesGestureAndValueEventsFromProcessAndFlush) {
               (std::vector<std::string>{"begin " + id(params.mts_enabled), "value " + id(params.mts_enabled) + " 0.000000",
                                         "end " + id(params.mts_enabled)}));
     EXPECT_EQ(params.mts_enabled.plain(), 0.0);
-    EXPECT_EQ(host.flush_requests, 0);
+    EXPECT_EQ(host.flush_requests, 3); // begin, value and end each ask, processing or not
 
     // A drag: begin once, values inside the open edit, the end after the pointer is released.
     ref.begin_parameter(TRANSPOSE);
@@ -201,11 +119,12 @@ TEST(EditorGestures, ClapHostReceivesGestureAndValueEventsFromProcessAndFlush) {
     EXPECT_EQ(params.transpose.plain(), 7.0);
     EXPECT_TRUE(instance.process(none).events.empty());
 
-    // Outside processing the host is asked to flush and receives the events from params.flush().
+    // Outside processing the host receives the events from params.flush().
     instance.plugin()->stop_processing(instance.plugin());
+    const int asked = host.flush_requests;
     shared.edit_parameter(REFERENCE_FREQUENCY, 432.0);
     ref.request_callback();
-    EXPECT_EQ(host.flush_requests, 3); // begin, value and end each ask
+    EXPECT_EQ(host.flush_requests - asked, 3);
     test_host::EventList in, out;
     instance.params->flush(instance.plugin(), &in.in, &out.out);
     EXPECT_EQ(describe_all(out), (std::vector<std::string>{"begin " + id(params.reference_frequency),

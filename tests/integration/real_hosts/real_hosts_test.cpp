@@ -22,6 +22,7 @@ constexpr const char* ARDOUR_SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner";
 constexpr const char* ARDOUR_LIBS = "/usr/lib/ardour7";
 constexpr const char* ARDOUR_LUA = "/usr/bin/ardour7-lua";
 constexpr const char* QTRACTOR_SCANNER = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
+constexpr const char* QTRACTOR = "/usr/bin/qtractor";
 
 struct HostRun {
     int status = -1; // exit status, or -1 when the child did not exit normally
@@ -127,4 +128,24 @@ TEST(RealHosts, ArdourScansTheVst3AndKeepsItWithItsStateAcrossASessionReload) {
     const HostRun reload = sandbox.run(std::string(ARDOUR_LUA) + " " + scripts + "/ardour_reload.lua", 90);
     // Transpose +5 came back with the plug-in's state.
     EXPECT_NE(reload.output.find("HARMEL-RELOADED Velto Harmel 5.000000"), std::string::npos) << reload.output;
+}
+
+TEST(RealHosts, QtractorIdleAudioTrackAppliesATransposeTypedInTheEditorAtOnce) {
+    const char* shared_env = std::getenv("HARMEL_SHARED_DIR");
+    const fs::path shared = shared_env ? shared_env : HARMEL_SHARED_DIR;
+    const fs::path harness = shared / "hosts" / "qtractor";
+    const fs::path libmts = shared / "mts-esp" / "libMTS.so";
+    if (!fs::exists(harness / "run.sh") || !fs::exists(libmts))
+        GTEST_SKIP() << "the Qtractor harness or the MTS-ESP library is not at " << shared;
+    if (!executable(QTRACTOR)) GTEST_SKIP() << "Qtractor is not installed: " << QTRACTOR;
+    HostSandbox sandbox;
+    const std::string script = std::string(HARMEL_REAL_HOST_SCRIPTS) + "/qtractor_idle_edit.sh";
+    const HostRun run = sandbox.run(script + " " + harness.string() + " " + libmts.string() + " " +
+                                        HARMEL_PLUGIN_PATH + " " + (sandbox.root() / "qtractor").string(),
+                                    120);
+    if (run.status == 77) GTEST_SKIP() << run.output;
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("before note69=440.000"), std::string::npos) << run.output;
+    // 440 Hz seven semitones up, published without the host running a block or a flush.
+    EXPECT_NE(run.output.find("after note69=659.255"), std::string::npos) << run.output;
 }

@@ -38,7 +38,8 @@ void gui_destroy(const clap_plugin_t* plugin) {
     if (inst->timer_id != CLAP_INVALID_ID && inst->host_timer && inst->host_timer->unregister_timer)
         inst->host_timer->unregister_timer(inst->host, inst->timer_id);
     inst->timer_id = CLAP_INVALID_ID;
-    if (inst->gui_context) inst->gui_context->detach();
+    // A drag cut short by the window closing still ends its gesture for the host.
+    if (inst->gui_context) inst->gui_context->close();
     inst->editor.reset();
     inst->gui_context.reset();
 }

@@ -68,6 +68,12 @@ bool plugin_init(const clap_plugin_t* plugin) {
     inst->host_timer = static_cast<const clap_host_timer_support_t*>(ext(CLAP_EXT_TIMER_SUPPORT));
     inst->host_thread_check = static_cast<const clap_host_thread_check_t*>(ext(CLAP_EXT_THREAD_CHECK));
     inst->host_state = static_cast<const clap_host_state_t*>(ext(CLAP_EXT_STATE));
+    inst->host_note_name = static_cast<const clap_host_note_name_t*>(ext(CLAP_EXT_NOTE_NAME));
+    inst->note_names = inst->plugin->note_names();
+    // The host pointer outlives the plug-in object, which stops calling before it goes.
+    inst->plugin->watch_note_names([host = inst->host] {
+        if (host->request_callback) host->request_callback(host);
+    });
     const std::string midi_port_status_id = std::string(inst->description.clap_id) + VELTO_MIDI_PORT_STATUS_SUFFIX;
     inst->host_midi_port_status = static_cast<const velto_host_midi_port_status_t*>(ext(midi_port_status_id.c_str()));
     return true;
@@ -82,12 +88,11 @@ bool plugin_activate(const clap_plugin_t* plugin, double, uint32_t, uint32_t) {
 // [main]
 void plugin_deactivate(const clap_plugin_t*) {}
 // [audio]
-bool plugin_start_processing(const clap_plugin_t* plugin) {
-    self(plugin)->processing.store(true);
+bool plugin_start_processing(const clap_plugin_t*) {
     return true;
 }
 // [audio]
-void plugin_stop_processing(const clap_plugin_t* plugin) { self(plugin)->processing.store(false); }
+void plugin_stop_processing(const clap_plugin_t*) {}
 // [audio] No state to reset.
 void plugin_reset(const clap_plugin_t*) {}
 
@@ -248,6 +253,26 @@ bool state_load(const clap_plugin_t* plugin, const clap_istream_t* stream) {
 }
 const clap_plugin_state_t state_ext{state_save, state_load};
 
+// ---- note-name ----
+
+// [main] Read afresh: a host asks after changed() or whenever it wants the names.
+uint32_t note_name_count(const clap_plugin_t* plugin) {
+    Instance* inst = self(plugin);
+    inst->note_names = inst->plugin->note_names();
+    return static_cast<uint32_t>(inst->note_names.size());
+}
+// [main]
+bool note_name_get(const clap_plugin_t* plugin, uint32_t index, clap_note_name_t* note_name) {
+    Instance* inst = self(plugin);
+    if (index >= inst->note_names.size() || !note_name) return false;
+    copy_text(note_name->name, sizeof note_name->name, inst->note_names[index].name);
+    note_name->port = -1;
+    note_name->key = inst->note_names[index].key;
+    note_name->channel = -1;
+    return true;
+}
+const clap_plugin_note_name_t note_name_ext{note_name_count, note_name_get};
+
 // ---- latency ----
 
 // [main]
@@ -268,14 +293,21 @@ const void* plugin_get_extension(const clap_plugin_t* plugin, const char* id) {
     if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &params_ext;
     if (!std::strcmp(id, CLAP_EXT_STATE)) return &state_ext;
     if (!std::strcmp(id, CLAP_EXT_LATENCY)) return &latency_ext;
+    if (!std::strcmp(id, CLAP_EXT_NOTE_NAME)) return &note_name_ext;
     if (self(plugin)->plugin->has_editor()) {
         if (!std::strcmp(id, CLAP_EXT_GUI)) return &gui_ext;
         if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &timer_ext;
     }
     return nullptr;
 }
-// [main] Editor edits are flushed through params.flush(); nothing else waits for the main thread.
-void plugin_on_main_thread(const clap_plugin_t*) {}
+// [main] Asked for when the note names may have changed; the host hears of it only when they did.
+void plugin_on_main_thread(const clap_plugin_t* plugin) {
+    Instance* inst = self(plugin);
+    std::vector<framework::NoteName> names = inst->plugin->note_names();
+    if (names == inst->note_names) return;
+    inst->note_names = std::move(names);
+    if (inst->host_note_name && inst->host_note_name->changed) inst->host_note_name->changed(inst->host);
+}
 } // namespace
 
 Instance::Instance(const clap_host_t* h, const framework::Description& d, const clap_plugin_descriptor_t* descriptor)
@@ -313,12 +345,10 @@ void Instance::apply_param_event(const clap_event_header_t* e) {
 }
 
 void Instance::drain_edits(const clap_output_events_t* out) {
-    Edit edit;
-    while (edits.pop(edit)) {
-        if (edit.index >= params.size()) continue;
-        framework::Parameter& p = *params[edit.index];
+    edits.drain([&](const Edit& edit) {
+        const framework::Parameter& p = *params[edit.index];
         if (edit.kind == Edit::Kind::Value) {
-            p.set_normalized(edit.normalized);
+            // The parameter already holds this value: the editor set it when it made the edit.
             clap_event_param_value_t ev{};
             ev.header = {sizeof ev, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
             ev.param_id = p.hash();
@@ -327,7 +357,7 @@ void Instance::drain_edits(const clap_output_events_t* out) {
             ev.port_index = -1;
             ev.channel = -1;
             ev.key = -1;
-            ev.value = p.plain();
+            ev.value = p.from_normalized(edit.normalized);
             out->try_push(out, &ev.header);
         } else {
             clap_event_param_gesture_t ev{};
@@ -336,25 +366,45 @@ void Instance::drain_edits(const clap_output_events_t* out) {
             ev.param_id = p.hash();
             out->try_push(out, &ev.header);
         }
-    }
+    });
+}
+
+ClapHostContext::ClapHostContext(Instance* instance)
+    : instance_(instance), open_(instance->params.size(), false) {}
+
+// [main]
+void ClapHostContext::close() {
+    for (std::uint32_t i = 0; i < open_.size(); ++i)
+        if (open_[i]) end_set_parameter(i);
+    detach();
 }
 
 void ClapHostContext::push(const Edit& edit) {
     Instance* inst = instance_.load();
     if (!inst) return;
     inst->edits.push(edit);
-    // Outside process() the host drains the queue through params.flush().
-    if (!inst->processing.load() && inst->host_params && inst->host_params->request_flush)
-        inst->host_params->request_flush(inst->host);
+    // Asked whether or not the host is processing: a host may keep an engine started and run no blocks.
+    if (inst->host_params && inst->host_params->request_flush) inst->host_params->request_flush(inst->host);
 }
 // [gui]
-void ClapHostContext::begin_set_parameter(std::uint32_t index) { push({Edit::Kind::Begin, index, 0.0}); }
+void ClapHostContext::begin_set_parameter(std::uint32_t index) {
+    if (index >= open_.size() || open_[index]) return;
+    open_[index] = true;
+    push({Edit::Kind::Begin, index, 0.0});
+}
 // [gui]
 void ClapHostContext::set_parameter_normalized(std::uint32_t index, double normalized) {
+    Instance* inst = instance_.load();
+    if (!inst || index >= inst->params.size()) return;
+    inst->params[index]->set_normalized(normalized);
     push({Edit::Kind::Value, index, normalized});
 }
 // [gui]
-void ClapHostContext::end_set_parameter(std::uint32_t index) { push({Edit::Kind::End, index, 0.0}); }
+void ClapHostContext::end_set_parameter(std::uint32_t index) {
+    if (index >= open_.size() || !open_[index]) return;
+    open_[index] = false;
+    push({Edit::Kind::End, index, 0.0});
+}
 // [gui]
 void ClapHostContext::request_callback() {
     Instance* inst = instance_.load();

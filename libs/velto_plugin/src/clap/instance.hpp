@@ -2,6 +2,7 @@
 // One CLAP plug-in instance: the clap_plugin_t handed to the host, around a framework::Plugin.
 
 #include "edit_queue.hpp"
+#include "velto_plugin/clap/note_name.h"
 #include "velto_plugin/framework/plugin.hpp"
 
 #include <clap/entry.h>
@@ -38,11 +39,13 @@ struct Instance {
     const clap_host_timer_support_t* host_timer = nullptr;
     const clap_host_thread_check_t* host_thread_check = nullptr;
     const clap_host_state_t* host_state = nullptr;
+    const clap_host_note_name_t* host_note_name = nullptr;
     const velto_host_midi_port_status_t* host_midi_port_status = nullptr;
 
-    std::atomic<bool> processing{false};
-    EditQueue edits;
+    EditQueue edits{params.size()};
     std::vector<std::uint32_t> note_events; // indices of the block's note/MIDI events, reserved once
+
+    std::vector<framework::NoteName> note_names; // [main] the names the host was last given
 
     std::shared_ptr<ClapHostContext> gui_context;
     std::unique_ptr<framework::Editor> editor;
@@ -55,10 +58,15 @@ struct Instance {
     void drain_edits(const clap_output_events_t* out);
 };
 
-// The editor's way to the host: edits become output events at the next process() or flush().
+// The editor's way to the host. An edit sets the parameter at once, on the editor's thread, so the
+// plug-in follows it whatever the host's engine is doing; the host is told (gesture begin, value,
+// gesture end) by output events at its next process() or params.flush(), which it is asked for.
 class ClapHostContext final : public framework::HostContext {
 public:
-    explicit ClapHostContext(Instance* instance) : instance_(instance) {}
+    explicit ClapHostContext(Instance* instance);
+    // [main] The editor is closing: ends every gesture still open, then detaches.
+    void close();
+    // [main] Later edits reach nobody.
     void detach() { instance_.store(nullptr); }
     void begin_set_parameter(std::uint32_t index) override;
     void set_parameter_normalized(std::uint32_t index, double normalized) override;
@@ -71,6 +79,7 @@ public:
 private:
     void push(const Edit& edit);
     std::atomic<Instance*> instance_;
+    std::vector<bool> open_; // [gui] gestures begun and not yet ended, by parameter index
 };
 
 const clap_plugin_t* create_instance(const clap_host_t* host, const framework::Description& description,

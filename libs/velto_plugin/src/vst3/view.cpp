@@ -6,6 +6,7 @@
 #include <travesty/view.h>
 
 #include <cstring>
+#include <vector>
 
 namespace velto_plugin::vst3 {
 
@@ -17,8 +18,14 @@ class PlugView;
 // so its change callback runs at once.
 class Vst3HostContext final : public framework::HostContext {
 public:
-    Vst3HostContext(Component& component, PlugView& view) : component_(&component), view_(&view) {}
-    void detach() { view_ = nullptr; }
+    Vst3HostContext(Component& component, PlugView& view)
+        : component_(&component), view_(&view), open_(component.params.size(), false) {}
+    // The view is going: ends every edit still open, and resizes stop.
+    void detach() {
+        for (std::uint32_t i = 0; i < open_.size(); ++i)
+            if (open_[i]) end_set_parameter(i);
+        view_ = nullptr;
+    }
     void begin_set_parameter(std::uint32_t index) override;
     void set_parameter_normalized(std::uint32_t index, double normalized) override;
     void end_set_parameter(std::uint32_t index) override;
@@ -32,6 +39,7 @@ private:
     }
     Component* component_;
     PlugView* view_;
+    std::vector<bool> open_; // edits begun and not yet ended, by parameter index
 };
 
 class PlugView {
@@ -223,7 +231,9 @@ void PlugView::remove() {
 
 void Vst3HostContext::begin_set_parameter(std::uint32_t index) {
     framework::Parameter* p = param(index);
-    if (p && component_->handler) v3_cpp_obj(component_->handler)->begin_edit(component_->handler, p->hash());
+    if (!p || open_[index]) return;
+    open_[index] = true;
+    if (component_->handler) v3_cpp_obj(component_->handler)->begin_edit(component_->handler, p->hash());
 }
 void Vst3HostContext::set_parameter_normalized(std::uint32_t index, double normalized) {
     framework::Parameter* p = param(index);
@@ -233,7 +243,9 @@ void Vst3HostContext::set_parameter_normalized(std::uint32_t index, double norma
 }
 void Vst3HostContext::end_set_parameter(std::uint32_t index) {
     framework::Parameter* p = param(index);
-    if (p && component_->handler) v3_cpp_obj(component_->handler)->end_edit(component_->handler, p->hash());
+    if (!p || !open_[index]) return;
+    open_[index] = false;
+    if (component_->handler) v3_cpp_obj(component_->handler)->end_edit(component_->handler, p->hash());
 }
 // [ui] From the editor's run-loop timer. Only IComponentHandler2 can say "state changed": no restart
 // flag means that (values-changed only makes the host re-read parameters), so without it nothing is sent.

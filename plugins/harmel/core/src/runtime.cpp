@@ -102,6 +102,7 @@ void Shared::edit_parameter(std::size_t index, double value) noexcept {
 }
 
 void Shared::request_host_position(std::size_t position) noexcept {
+    if (position_follower_) position_follower_(position);
     edit_parameter(0, static_cast<double>(position));
 }
 
@@ -115,6 +116,19 @@ ValidatedProject Shared::prepared_snapshot() {
     auto guard = session_mutex_.lock();
     if (auto parameters = mailbox_.read()) session_.engine.update(*parameters, session_.project, false);
     return ValidatedProject{session_.snapshot(), session_.engine.slots};
+}
+
+std::optional<ValidatedScale> Shared::shown_scale() {
+    auto guard = session_mutex_.lock();
+    const auto parameters = mailbox_.read();
+    const std::size_t position = parameters ? parameters->position : session_.engine.parameters.position;
+    if (position >= session_.engine.slots.size()) return std::nullopt;
+    return session_.engine.slots[position];
+}
+
+void Shared::watch_shown_scale(std::function<void()> changed) {
+    std::lock_guard lock(watcher_mutex_);
+    shown_watcher_ = std::move(changed);
 }
 
 std::optional<ValidatedScale> Shared::scale(std::size_t index) {
@@ -172,6 +186,13 @@ void Shared::publication(double dt, Publication& out) {
     Engine& engine = session_.engine;
     engine.advance_morph(dt);
     if (auto parameters = mailbox_.read()) engine.update(*parameters, session_.project, false);
+    const auto& active = engine.slots[engine.parameters.position];
+    if (!shown_seen_ || active.has_value() != shown_.has_value() ||
+        (active && !active->same_handle(*shown_))) {
+        shown_seen_ = true;
+        shown_ = active;
+        shown_changed_.store(true);
+    }
     out.enabled = engine.parameters.enabled;
     if (auditioning_.load()) {
         std::lock_guard audition(audition_mutex_);
@@ -198,6 +219,10 @@ void Shared::publication(double dt, Publication& out) {
 
 mts::MasterStatus Shared::cycle(mts::Master& master, Publication& out, double dt) {
     publication(dt, out);
+    if (shown_changed_.exchange(false)) {
+        std::lock_guard lock(watcher_mutex_);
+        if (shown_watcher_) shown_watcher_();
+    }
     const bool reset = reset_requested_.exchange(false);
     const mts::MasterStatus status =
         master.update_requested(out.enabled, out.frequencies, out.name, reset, out.period_ratio, out.mapped);

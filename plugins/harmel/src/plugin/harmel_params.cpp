@@ -85,8 +85,16 @@ std::string slot_label(harmel_core::Shared& shared, std::int64_t slot) {
 HarmelParams::HarmelParams(std::shared_ptr<harmel_core::Shared> s)
     : set_position(set_position_spec(s.get())), morph_time(morph_time_spec(s.get())),
       reference_frequency(reference_spec(s.get())), transpose(transpose_spec(s.get())),
-      mts_enabled(mts_enabled_spec(s.get())), shared(std::move(s)),
-      map_{&set_position, &morph_time, &reference_frequency, &transpose, &mts_enabled} {}
+      mts_enabled(mts_enabled_spec(s.get())),
+      shared(std::move(s)), map_{&set_position, &morph_time, &reference_frequency, &transpose, &mts_enabled} {
+    // A lambda that only stores atomics: Set edits call it under the session lock.
+    shared->set_position_follower(
+        [this](std::size_t position) { set_position.set_plain(static_cast<double>(position)); });
+}
+
+HarmelParams::~HarmelParams() {
+    shared->set_position_follower({});
+}
 
 std::array<double, harmel_core::PARAMETER_COUNT> HarmelParams::values() const {
     std::array<double, harmel_core::PARAMETER_COUNT> v{};

@@ -21,6 +21,7 @@ class HarmelParams {
 public:
     // Every change callback stores the plain value into the runtime's mailbox.
     explicit HarmelParams(std::shared_ptr<harmel_core::Shared> shared);
+    ~HarmelParams();
     HarmelParams(const HarmelParams&) = delete;
     HarmelParams& operator=(const HarmelParams&) = delete;
 

@@ -1,6 +1,7 @@
 #include "harmel_plugin.hpp"
 
 #include "editor_entry.hpp"
+#include "note_names.hpp"
 #include "state_validation.hpp"
 
 #if HARMEL_WITH_LIBRARY
@@ -43,6 +44,7 @@ HarmelPlugin::HarmelPlugin() {
 HarmelPlugin::~HarmelPlugin() {
     shared_->request_stop();
     if (thread_ && thread_->joinable()) thread_->join();
+    shared_->watch_shown_scale({});
 }
 
 void HarmelPlugin::refresh_editor_state() {
@@ -79,6 +81,22 @@ HarmelPlugin::create_editor(std::shared_ptr<velto_plugin::framework::HostContext
     (void)host;
     return nullptr;
 #endif
+}
+
+std::vector<velto_plugin::framework::NoteName> HarmelPlugin::note_names() {
+    const auto shown = shared_->shown_scale();
+    if (!shown) {
+        named_scale_.reset();
+        names_.clear();
+    } else if (!named_scale_ || !named_scale_->same_handle(*shown)) {
+        names_ = scale_note_names(*shown);
+        named_scale_ = shown;
+    }
+    return names_;
+}
+
+void HarmelPlugin::watch_note_names(std::function<void()> maybe_changed) {
+    shared_->watch_shown_scale(std::move(maybe_changed));
 }
 
 void HarmelPlugin::editor_size(std::uint32_t& width, std::uint32_t& height) const {

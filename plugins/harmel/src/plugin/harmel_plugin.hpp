@@ -43,6 +43,8 @@ public:
     std::unique_ptr<velto_plugin::framework::Editor>
     create_editor(std::shared_ptr<velto_plugin::framework::HostContext> host) override;
     void editor_size(std::uint32_t& width, std::uint32_t& height) const override;
+    std::vector<velto_plugin::framework::NoteName> note_names() override;
+    void watch_note_names(std::function<void()> maybe_changed) override;
 
 private:
     std::shared_ptr<harmel_core::Shared> shared_;
@@ -51,6 +53,9 @@ private:
     std::optional<std::thread> thread_;
     // The audio thread's copy of the messages it emits; valid until process() returns.
     harmel_core::midi_tuning::Messages outgoing_;
+    // [main] The names last built and the scale they were built for.
+    std::optional<harmel_core::ValidatedScale> named_scale_;
+    std::vector<velto_plugin::framework::NoteName> names_;
 };
 
 // The plug-in's identity and factory hook for the wrapper.

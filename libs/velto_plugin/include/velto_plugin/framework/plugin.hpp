@@ -8,10 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velto_plugin::framework {
 
@@ -26,6 +28,13 @@ public:
     // Emits one complete SysEx message (F0 … F7) on the note output at `time`. The bytes must stay
     // valid until process() returns. Returns false when the host did not take it.
     virtual bool emit_sysex(std::uint32_t time, std::span<const std::uint8_t> bytes) = 0;
+};
+
+// A name a host may show for one MIDI key (0..127), for example in its piano roll.
+struct NoteName {
+    std::int16_t key = 0;
+    std::string name;
+    bool operator==(const NoteName&) const = default;
 };
 
 class Plugin {
@@ -47,6 +56,11 @@ public:
     virtual bool has_editor() const { return false; }
     // [main] A new editor talking to the host through the context; null when none can be made.
     virtual std::unique_ptr<Editor> create_editor(std::shared_ptr<HostContext> /*host*/) { return nullptr; }
+    // [main] Names of the keys that have one, in key order.
+    virtual std::vector<NoteName> note_names() { return {}; }
+    // [main, once] `maybe_changed` is called, from any thread, whenever note_names() may give something
+    // new; the adapter reads them again on the main thread and tells the host if they differ.
+    virtual void watch_note_names(std::function<void()> /*maybe_changed*/) {}
     // [main] Window size in physical pixels before the editor exists.
     virtual void editor_size(std::uint32_t& width, std::uint32_t& height) const { width = 0; height = 0; }
 };

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -154,6 +155,13 @@ public:
         return std::forward<F>(f)(session_);
     }
 
+    // The scale of the active slot (the one a running morph is heading for), from the newest parameters;
+    // nothing when that slot is empty.
+    std::optional<ValidatedScale> shown_scale();
+    // `changed` runs on the runtime thread, with no lock of ours held, after a cycle in which the engine
+    // turned to another scale (or to an empty slot). Replaces any earlier watcher; empty to stop.
+    void watch_shown_scale(std::function<void()> changed);
+
     // --- Restoring ----------------------------------------------------------------------------------
     // New engine, mailbox rewritten from the project, edit requests and history cleared.
     std::expected<void, std::string> restore_prepared(const ValidatedProject& validated);
@@ -175,6 +183,12 @@ public:
     std::expected<void, std::string> undo_edit(bool redo);
     std::pair<std::optional<std::string>, std::optional<std::string>> history_labels();
     void record_edit(const std::string& label, const ValidatedProject& before);
+    // The host-facing set-position parameter, set at once by every Set edit that moves the active scale
+    // to another slot (the host itself hears of it later, through the edit requests). Without it a state
+    // saved in between would pair the new Set with the old position. Set once, before any Set edit.
+    void set_position_follower(std::function<void(std::size_t position)> follower) {
+        position_follower_ = std::move(follower);
+    }
     // Editor: whether a Set operation changed the project since the last call, clearing the mark. The
     // host only learns of parameter changes by itself; this tells the editor to mark its state dirty.
     bool take_project_edited() noexcept { return project_edited_.exchange(false); }
@@ -229,6 +243,14 @@ private:
     std::array<std::atomic<double>, PARAMETER_COUNT> edit_values_;
     std::atomic<std::uint32_t> edit_mask_{0};
     std::atomic<bool> project_edited_{false};
+    std::function<void(std::size_t)> position_follower_;
+
+    // The engine's active scale as the runtime thread last saw it (session lock), and who to tell.
+    std::optional<ValidatedScale> shown_;
+    bool shown_seen_ = false; // the first cycle always tells: the watcher may have read names before it
+    std::atomic<bool> shown_changed_{false};
+    std::mutex watcher_mutex_;
+    std::function<void()> shown_watcher_;
 
     std::mutex history_mutex_;
     EditHistory history_;
