@@ -48,6 +48,7 @@ struct Instance::Impl {
     bool gui_created = false;
     bool callback_requested = false;
     bool flush_requested = false;
+    bool state_changed = false; // the plug-in marked its state dirty or changed a parameter
     std::uint32_t requested_width = 0, requested_height = 0;
     std::vector<ParamEvent> events;
 
@@ -88,7 +89,7 @@ struct Instance::Impl {
             [](const clap_host_t*, bool) {}};
         static const clap_host_thread_check_t thread_check{[](const clap_host_t*) { return true; },
                                                            [](const clap_host_t*) { return false; }};
-        static const clap_host_state_t state{[](const clap_host_t*) {}};
+        static const clap_host_state_t state{[](const clap_host_t* h) { of(h)->state_changed = true; }};
         if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &timer_support;
         if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
         if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &gui;
@@ -100,26 +101,27 @@ struct Instance::Impl {
     void flush() {
         flush_requested = false;
         if (params == nullptr || params->flush == nullptr) return;
-        static const clap_input_events_t no_input{nullptr, [](const clap_input_events_t*) -> uint32_t { return 0; },
-                                                  [](const clap_input_events_t*, uint32_t) -> const clap_event_header_t* {
-                                                      return nullptr;
-                                                  }};
-        clap_output_events_t output{this, [](const clap_output_events_t* list, const clap_event_header_t* e) {
-                                        auto* self = static_cast<Impl*>(list->ctx);
-                                        if (e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
-                                        if (e->type == CLAP_EVENT_PARAM_VALUE) {
-                                            const auto* v = reinterpret_cast<const clap_event_param_value_t*>(e);
-                                            self->events.push_back({ParamEvent::Kind::value, v->param_id, v->value});
-                                        } else if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
-                                                   e->type == CLAP_EVENT_PARAM_GESTURE_END) {
-                                            const auto* g = reinterpret_cast<const clap_event_param_gesture_t*>(e);
-                                            self->events.push_back({e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                                        ? ParamEvent::Kind::begin
-                                                                        : ParamEvent::Kind::end,
-                                                                    g->param_id, 0});
-                                        }
-                                        return true;
-                                    }};
+        static const clap_input_events_t no_input{
+            nullptr, [](const clap_input_events_t*) -> uint32_t { return 0; },
+            [](const clap_input_events_t*, uint32_t) -> const clap_event_header_t* { return nullptr; }};
+        clap_output_events_t output{
+            this, [](const clap_output_events_t* list, const clap_event_header_t* e) {
+                auto* self = static_cast<Impl*>(list->ctx);
+                if (e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
+                if (e->type == CLAP_EVENT_PARAM_VALUE) {
+                    const auto* v = reinterpret_cast<const clap_event_param_value_t*>(e);
+                    self->events.push_back({ParamEvent::Kind::value, v->param_id, v->value});
+                    self->state_changed = true;
+                } else if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
+                           e->type == CLAP_EVENT_PARAM_GESTURE_END) {
+                    const auto* g = reinterpret_cast<const clap_event_param_gesture_t*>(e);
+                    self->events.push_back({e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                ? ParamEvent::Kind::begin
+                                                : ParamEvent::Kind::end,
+                                            g->param_id, 0});
+                }
+                return true;
+            }};
         params->flush(plugin, &no_input, &output);
     }
 };
@@ -194,6 +196,10 @@ std::uint32_t Instance::next_timer_ms(std::uint32_t cap) const {
 }
 
 std::vector<ParamEvent> Instance::take_param_events() { return std::exchange(impl_->events, {}); }
+
+bool Instance::take_state_changed() {
+    return std::exchange(impl_->state_changed, false);
+}
 
 std::expected<std::uint32_t, std::string> Instance::param_id(const std::string& name) const {
     const Impl& s = *impl_;
