@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -140,10 +141,14 @@ TEST_F(StateSaverTest, KilledInTheMiddleOfWritingLeavesTheOldOrTheNewFile) {
     EXPECT_EQ(kills, 25);
     // The file survived the kills as a whole state, and a killed write leaves at most its temporary file.
     ASSERT_TRUE(fs::exists(path));
+    int inside_a_write = 0;
     for (const auto& entry : fs::directory_iterator(root)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "state.bin" || (name.starts_with(".velto-") && name.ends_with(".tmp"))) << name;
+        const bool temporary = name.starts_with(".velto-") && name.ends_with(".tmp");
+        EXPECT_TRUE(name == "state.bin" || temporary) << name;
+        inside_a_write += temporary ? 1 : 0;
     }
+    std::cout << "kills that landed inside a write: " << inside_a_write << " of " << kills << "\n";
 }
 
 } // namespace
