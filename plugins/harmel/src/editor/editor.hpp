@@ -117,6 +117,8 @@ public:
     // --- Set panel (set_panel.cpp) ---
     void set_panel(const velto_ui::layout::Rect& area, float height);
     void activate_slot(std::size_t slot);
+    // Selects a slot and shows the active scale: no pick, no audition, no search focus.
+    void follow_slot(std::size_t slot);
     void begin_replace_scale(std::size_t slot);
     // The panel's clear and move requests, carried out after drawing.
     void clear_slot(std::size_t slot);

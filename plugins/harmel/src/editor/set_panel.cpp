@@ -304,14 +304,7 @@ void Editor::clear_slot(std::size_t slot) {
     } else {
         const harmel_core::Project project = shared->snapshot();
         const std::size_t now_active = project.parameters.position;
-        if (slot == was_active && now_active != slot) {
-            pick_mode = editor_model::PickMode::None;
-            search_focus = false;
-            selected_slot = now_active;
-            shared->stop_audition();
-            audition.reset();
-            view_target = editor_model::FollowActive{};
-        }
+        if (slot == was_active && now_active != slot) follow_slot(now_active);
         const bool still_shown = slot < project.slots.size() && (project.slots[slot].has_value() || (project.allocated_slots >> slot & 1u) != 0);
         if (!still_shown && slot != now_active && selected_slot == slot) {
             selected_slot = now_active;
@@ -334,13 +327,7 @@ void Editor::remove_slot(std::size_t slot) {
     const std::optional<std::size_t> targeted =
         target ? remap_after_remove(target->index, slot) : std::nullopt;
     if (slot == was_active || !selected || (target && !targeted)) {
-        // The scale on show went with its slot: show what sounds now.
-        pick_mode = editor_model::PickMode::None;
-        search_focus = false;
-        selected_slot = now_active;
-        shared->stop_audition();
-        audition.reset();
-        view_target = editor_model::FollowActive{};
+        follow_slot(now_active); // the scale on show went with its slot: show what sounds now
     } else {
         selected_slot = *selected;
         if (targeted) view_target = editor_model::SlotTarget{static_cast<unsigned>(*targeted)};
@@ -366,13 +353,17 @@ void Editor::move_slot(std::size_t from, std::size_t to) {
     if (!host.empty()) host.request_callback();
 }
 
-void Editor::activate_slot(std::size_t slot) {
+void Editor::follow_slot(std::size_t slot) {
     pick_mode = editor_model::PickMode::None;
     search_focus = false;
     selected_slot = slot;
     shared->stop_audition();
     audition.reset();
     view_target = editor_model::FollowActive{};
+}
+
+void Editor::activate_slot(std::size_t slot) {
+    follow_slot(slot);
     shared->edit_parameter(editor_model::PARAM_SET_POSITION, static_cast<double>(slot));
     if (!host.empty()) host.request_callback();
 }
