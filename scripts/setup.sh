@@ -13,6 +13,8 @@ PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   xvfb xauth x11-utils xdotool openbox python3 zenity xdg-utils locales
   ardour qtractor
+  # JACK: the standalone window's MIDI port (headers) and its tests (jackd); dpkg-shlibdeps for the .deb
+  jackd2 libjack-jackd2-dev dpkg-dev
 )
 
 missing=()

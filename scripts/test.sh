@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: brief fuzzing of every outside-input parser (clang, ASan+UBSan),
 # the thread-sanitizer stress tests, then every unit, integration and GUI test of the default build
-# under a virtual X server. Ends with the CTest summary of the default build. The release archive is
-# tested from the default build (cpack strips it); HARMEL_TEST_RELEASE=1 also builds the release preset
-# (a second full build) and runs the archive tests on its archive.
+# under a virtual X server. Ends with the CTest summary of the default build. The release archive and the
+# Debian package are tested from the default build (cpack strips them); HARMEL_TEST_RELEASE=1 also builds
+# the release preset (a second full build) and runs the package tests on its archive and package.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
@@ -30,5 +30,6 @@ if [ "${HARMEL_TEST_RELEASE:-0}" = "1" ]; then
   cmake --build --preset release -j "$jobs"
   cpack --preset release
   HARMEL_RELEASE_ARCHIVE="$PWD/build/release/package/$(cd build/release/package && ls Harmel-*-linux-x86_64.tar.gz | head -n 1)" \
-    ctest --preset default -R ReleaseArchive
+  HARMEL_DEBIAN_PACKAGE="$PWD/build/release/package/$(cd build/release/package && ls harmel_*_amd64.deb | head -n 1)" \
+    ctest --preset default -R 'ReleaseArchive|DebianPackage'
 fi

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <thread>
 #include <utility>
 
 #include <clap/entry.h>
@@ -17,6 +19,7 @@
 #include <clap/host.h>
 #include <clap/plugin-factory.h>
 #include <clap/plugin.h>
+#include <velto_plugin/abi/midi_port_status.h>
 
 namespace clap_standalone {
 
@@ -26,6 +29,14 @@ double now_ms() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
+
+// Set while this thread runs a block: the thread-check extension's audio thread.
+thread_local bool in_audio_block = false;
+
+const clap_input_events_t NO_INPUT{nullptr, [](const clap_input_events_t*) -> uint32_t { return 0; },
+                                   [](const clap_input_events_t*, uint32_t) -> const clap_event_header_t* {
+                                       return nullptr;
+                                   }};
 
 struct Timer {
     clap_id id = CLAP_INVALID_ID;
@@ -48,14 +59,25 @@ struct Instance::Impl {
     bool gui_created = false;
     bool callback_requested = false;
     bool flush_requested = false;
-    bool state_changed = false; // the plug-in marked its state dirty or changed a parameter
+    bool state_changed = false;       // the plug-in marked its state dirty
+    std::vector<double> param_values; // the parameter values last seen by take_state_changed
     std::uint32_t requested_width = 0, requested_height = 0;
     std::vector<ParamEvent> events;
+    std::thread::id main_thread = std::this_thread::get_id();
+    // Activation for blocks driven from another thread (the JACK port): silent in-place buffers.
+    bool active = false;
+    bool processing = false; // touched only by the thread that runs the blocks
+    std::uint32_t max_frames = 0;
+    std::uint64_t steady_time = 0;
+    std::vector<float> audio;
+    float* channels[2] = {nullptr, nullptr};
+    std::function<std::string()> midi_port_status;
+    std::string midi_port_status_text; // what the last midi-port-status call returned
 
     static Impl* of(const clap_host_t* host) { return static_cast<Impl*>(host->host_data); }
 
     // The host side of the extensions, one static table each.
-    static const void* get_extension(const clap_host_t*, const char* id) {
+    static const void* get_extension(const clap_host_t* host, const char* id) {
         static const clap_host_timer_support_t timer_support{
             [](const clap_host_t* h, uint32_t period_ms, clap_id* out) {
                 Impl* self = of(h);
@@ -87,42 +109,49 @@ struct Instance::Impl {
             [](const clap_host_t*) { return true; },
             [](const clap_host_t*) { return true; },
             [](const clap_host_t*, bool) {}};
-        static const clap_host_thread_check_t thread_check{[](const clap_host_t*) { return true; },
-                                                           [](const clap_host_t*) { return false; }};
+        static const clap_host_thread_check_t thread_check{
+            [](const clap_host_t* h) { return std::this_thread::get_id() == of(h)->main_thread; },
+            [](const clap_host_t*) { return in_audio_block; }};
         static const clap_host_state_t state{[](const clap_host_t* h) { of(h)->state_changed = true; }};
+        static const velto_host_midi_port_status_t midi_port_status{[](const clap_host_t* h) {
+            Impl* self = of(h);
+            self->midi_port_status_text = self->midi_port_status ? self->midi_port_status() : std::string();
+            return self->midi_port_status_text.c_str();
+        }};
         if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &timer_support;
         if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
         if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &gui;
         if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &thread_check;
         if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &state;
+        const std::string& plugin_id = of(host)->library->plugin_id();
+        if (std::strncmp(id, plugin_id.data(), plugin_id.size()) == 0 &&
+            std::strcmp(id + plugin_id.size(), VELTO_MIDI_PORT_STATUS_SUFFIX) == 0)
+            return &midi_port_status;
         return nullptr;
     }
 
+    // [main] While active, the blocks carry the plug-in's parameter events instead.
     void flush() {
+        if (active) return;
         flush_requested = false;
         if (params == nullptr || params->flush == nullptr) return;
-        static const clap_input_events_t no_input{
-            nullptr, [](const clap_input_events_t*) -> uint32_t { return 0; },
-            [](const clap_input_events_t*, uint32_t) -> const clap_event_header_t* { return nullptr; }};
-        clap_output_events_t output{
-            this, [](const clap_output_events_t* list, const clap_event_header_t* e) {
-                auto* self = static_cast<Impl*>(list->ctx);
-                if (e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
-                if (e->type == CLAP_EVENT_PARAM_VALUE) {
-                    const auto* v = reinterpret_cast<const clap_event_param_value_t*>(e);
-                    self->events.push_back({ParamEvent::Kind::value, v->param_id, v->value});
-                    self->state_changed = true;
-                } else if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
-                           e->type == CLAP_EVENT_PARAM_GESTURE_END) {
-                    const auto* g = reinterpret_cast<const clap_event_param_gesture_t*>(e);
-                    self->events.push_back({e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                ? ParamEvent::Kind::begin
-                                                : ParamEvent::Kind::end,
-                                            g->param_id, 0});
-                }
-                return true;
-            }};
-        params->flush(plugin, &no_input, &output);
+        clap_output_events_t output{this, [](const clap_output_events_t* list, const clap_event_header_t* e) {
+                                        auto* self = static_cast<Impl*>(list->ctx);
+                                        if (e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
+                                        if (e->type == CLAP_EVENT_PARAM_VALUE) {
+                                            const auto* v = reinterpret_cast<const clap_event_param_value_t*>(e);
+                                            self->events.push_back({ParamEvent::Kind::value, v->param_id, v->value});
+                                        } else if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
+                                                   e->type == CLAP_EVENT_PARAM_GESTURE_END) {
+                                            const auto* g = reinterpret_cast<const clap_event_param_gesture_t*>(e);
+                                            self->events.push_back({e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                        ? ParamEvent::Kind::begin
+                                                                        : ParamEvent::Kind::end,
+                                                                    g->param_id, 0});
+                                        }
+                                        return true;
+                                    }};
+        params->flush(plugin, &NO_INPUT, &output);
     }
 };
 
@@ -130,6 +159,7 @@ Instance::Instance(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Instance::~Instance() {
     close_editor();
+    deactivate();
     if (impl_->plugin != nullptr) impl_->plugin->destroy(impl_->plugin);
 }
 
@@ -198,7 +228,24 @@ std::uint32_t Instance::next_timer_ms(std::uint32_t cap) const {
 std::vector<ParamEvent> Instance::take_param_events() { return std::exchange(impl_->events, {}); }
 
 bool Instance::take_state_changed() {
-    return std::exchange(impl_->state_changed, false);
+    Impl& s = *impl_;
+    bool changed = std::exchange(s.state_changed, false);
+    // Parameter changes reach the host through flush or, while blocks run, through their output
+    // events: the values themselves tell either way.
+    if (s.params != nullptr) {
+        const std::uint32_t n = s.params->count(s.plugin);
+        s.param_values.resize(n, std::numeric_limits<double>::quiet_NaN());
+        for (std::uint32_t i = 0; i < n; ++i) {
+            clap_param_info_t info{};
+            double value = 0;
+            if (!s.params->get_info(s.plugin, i, &info) || !s.params->get_value(s.plugin, info.id, &value)) continue;
+            if (value != s.param_values[i]) {
+                changed = changed || !std::isnan(s.param_values[i]);
+                s.param_values[i] = value;
+            }
+        }
+    }
+    return changed;
 }
 
 std::expected<std::uint32_t, std::string> Instance::param_id(const std::string& name) const {
@@ -251,6 +298,64 @@ std::expected<void, std::string> Instance::load_state(const std::vector<std::uin
     if (!s.state->load(s.plugin, &in)) return std::unexpected(std::string("The plug-in refused the saved state"));
     return {};
 }
+
+std::expected<void, std::string> Instance::activate(double sample_rate, std::uint32_t max_frames) {
+    Impl& s = *impl_;
+    if (s.active) return {};
+    max_frames = std::max<std::uint32_t>(max_frames, 1);
+    s.audio.assign(std::size_t(max_frames) * 2, 0.0f);
+    s.channels[0] = s.audio.data();
+    s.channels[1] = s.audio.data() + max_frames;
+    s.max_frames = max_frames;
+    s.steady_time = 0;
+    s.flush(); // edits made so far reach the host before the blocks take over
+    if (!s.plugin->activate(s.plugin, sample_rate, 1, max_frames))
+        return std::unexpected(std::string("The plug-in could not be activated"));
+    s.active = true;
+    return {};
+}
+
+void Instance::deactivate() {
+    Impl& s = *impl_;
+    if (!s.active) return;
+    // The blocks have stopped, so this thread stands in for the audio thread to end processing.
+    if (s.processing) {
+        in_audio_block = true;
+        s.plugin->stop_processing(s.plugin);
+        in_audio_block = false;
+        s.processing = false;
+    }
+    s.plugin->deactivate(s.plugin);
+    s.active = false;
+    s.flush();
+}
+
+void Instance::process_block(std::uint32_t frames, const clap_output_events_t* out) {
+    Impl& s = *impl_;
+    if (!s.active) return;
+    in_audio_block = true;
+    if (!s.processing) s.processing = s.plugin->start_processing(s.plugin);
+    if (s.processing) {
+        // In place: the plug-in passes its input through, here silence.
+        clap_audio_buffer_t buffer{};
+        buffer.data32 = s.channels;
+        buffer.channel_count = 2;
+        clap_process_t process{};
+        process.steady_time = static_cast<int64_t>(s.steady_time);
+        process.frames_count = std::min(frames, s.max_frames);
+        process.audio_inputs = &buffer;
+        process.audio_outputs = &buffer;
+        process.audio_inputs_count = 1;
+        process.audio_outputs_count = 1;
+        process.in_events = &NO_INPUT;
+        process.out_events = out;
+        s.plugin->process(s.plugin, &process);
+        s.steady_time += process.frames_count;
+    }
+    in_audio_block = false;
+}
+
+void Instance::set_midi_port_status(std::function<std::string()> status) { impl_->midi_port_status = std::move(status); }
 
 std::uint32_t Instance::requested_width() const { return impl_->requested_width; }
 std::uint32_t Instance::requested_height() const { return impl_->requested_height; }

@@ -4,8 +4,11 @@
 // plug-in registers (timer-support), flushes parameter changes when asked, and saves and loads the
 // state extension's bytes. Used by harmel-standalone and by the GUI tests; only the CLAP ABI headers.
 
+#include <clap/events.h>
+
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,11 +51,23 @@ public:
     std::expected<double, std::string> param_value(std::uint32_t id) const;
 
     // Whether the state may have changed since the last call (the plug-in marked it dirty through the
-    // state extension, or sent a parameter value), clearing the mark.
+    // state extension, or a parameter value changed), clearing the mark.
     bool take_state_changed();
 
     std::expected<std::vector<std::uint8_t>, std::string> save_state() const;
     std::expected<void, std::string> load_state(const std::vector<std::uint8_t>& bytes);
+
+    // [main] Activates the plug-in for blocks of at most `max_frames` frames; from then on the caller's
+    // audio thread drives process_block() and parameter flushes wait for it.
+    std::expected<void, std::string> activate(double sample_rate, std::uint32_t max_frames);
+    // [main] Once no process_block() runs any more: ends processing and deactivates.
+    void deactivate();
+    // [audio] One block of silence with no input events; the plug-in's output events (parameter edits
+    // from its editor, MIDI it sends) go to `out`. Starts processing on the first call. A block longer
+    // than `max_frames` is cut to it. No lock, no allocation.
+    void process_block(std::uint32_t frames, const clap_output_events_t* out);
+    // [main] What the host extension "<plug-in id>.midi-port-status" answers; empty text until set.
+    void set_midi_port_status(std::function<std::string()> status);
 
     // Size the plug-in asked for through gui.request_resize (0 x 0 when never asked).
     std::uint32_t requested_width() const;

@@ -1,8 +1,9 @@
 // harmel-standalone: runs the Harmel plug-in outside a DAW. Loads the built binary through its CLAP
 // entry as a host would, opens the editor in a top-level X11 window, drives the editor's timer and
 // parameter flushes, keeps the plug-in (and so its MTS-ESP master) running until the window closes,
-// and keeps the plug-in state in the user's data folder: written within a second of every change and on
-// exit, so the Set survives a restart and a crash.
+// keeps the plug-in state in the user's data folder (written within a second of every change and on
+// exit, so the Set survives a restart and a crash), and, when a JACK server runs, carries the plug-in's
+// MIDI tuning messages to the JACK port "Harmel:tuning out".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "clap_host.hpp"
+#include "midi_port.hpp"
 #include "state_file.hpp"
 #include "state_saver.hpp"
 
@@ -58,12 +60,24 @@ int lost_display(Display*) {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: harmel-standalone [--plugin PATH] [--state FILE]\n"
+                 "usage: harmel-standalone [--plugin PATH] [--state FILE] [--midi-connect PORT]\n"
                  "  --plugin PATH  the Harmel plug-in binary (default: ~/.clap/Harmel.clap,\n"
                  "                 then /usr/lib/clap/Harmel.clap, then the build's)\n"
-                 "  --state FILE   where the plug-in state is kept (default: %s)\n",
+                 "  --state FILE   where the plug-in state is kept (default: %s)\n"
+                 "  --midi-connect PORT  connect the JACK port Harmel:tuning out to PORT (client:port)\n",
                  clap_standalone::default_state_path().c_str());
 }
+
+// JACK's largest period: no cycle is ever longer.
+constexpr std::uint32_t MAX_BLOCK_FRAMES = 8192;
+
+struct PluginBlocks final : clap_standalone::BlockProcessor {
+    explicit PluginBlocks(clap_standalone::Instance& instance) : plugin(instance) {}
+    void process_block(std::uint32_t frames, const clap_output_events_t* out) override {
+        plugin.process_block(frames, out);
+    }
+    clap_standalone::Instance& plugin;
+};
 
 std::string find_plugin() {
     std::vector<std::string> candidates;
@@ -86,10 +100,12 @@ std::string find_plugin() {
 int main(int argc, char** argv) {
     std::string plugin_path;
     std::string state_path = clap_standalone::default_state_path();
+    std::vector<std::string> midi_destinations;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--plugin" && i + 1 < argc) plugin_path = argv[++i];
         else if (arg == "--state" && i + 1 < argc) state_path = argv[++i];
+        else if (arg == "--midi-connect" && i + 1 < argc) midi_destinations.emplace_back(argv[++i]);
         else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -134,6 +150,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "harmel-standalone: %s\n", saved.error().c_str());
     }
 
+    // The JACK port, when a server runs: its cycles drive the plug-in's process(), so the MIDI tuning
+    // messages the plug-in emits leave in the same cycle. Without it the plug-in is never activated.
+    PluginBlocks blocks(plugin);
+    auto midi = clap_standalone::MidiPort::open_default();
+    if (midi) {
+        auto started = plugin.activate((*midi)->sample_rate(), MAX_BLOCK_FRAMES);
+        if (started) started = (*midi)->start(blocks);
+        if (!started) {
+            plugin.deactivate();
+            midi = std::unexpected(started.error());
+        }
+    }
+    for (const std::string& destination : midi_destinations) {
+        if (!midi) {
+            std::fprintf(stderr, "harmel-standalone: %s\n", midi.error().c_str());
+            break;
+        }
+        if (auto connected = (*midi)->connect(destination); !connected)
+            std::fprintf(stderr, "harmel-standalone: %s\n", connected.error().c_str());
+    }
+    plugin.set_midi_port_status([&midi] { return midi ? (*midi)->status() : midi.error(); });
+
     clap_standalone::StateWriter writer(state_path);
     clap_standalone::SaveSchedule schedule;
     // Hands the current state to the writer; the disk work happens on its thread.
@@ -145,13 +183,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "harmel-standalone: %s\n", state.error().c_str());
         }
     };
-    // Closes the editor, saves the state and ends the plug-in (its MTS-ESP master deregisters).
+    // Stops the port, closes the editor, saves the state and ends the plug-in (its MTS-ESP master
+    // deregisters).
     auto finish = [&] {
+        if (midi) (*midi)->stop();
+        plugin.deactivate();
         plugin.close_editor();
         take_state();
         if (auto written = writer.flush(); !written)
             std::fprintf(stderr, "harmel-standalone: %s\n", written.error().c_str());
+        plugin.set_midi_port_status(nullptr);
         instance->reset();
+        midi = std::unexpected(std::string());
     };
     // From here on the project is worth saving.
     install_stop_handlers();

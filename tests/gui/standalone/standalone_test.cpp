@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "harmel_test/command_output.hpp"
+#include "jack_server.hpp"
 #include "x11_capture.hpp"
 
 namespace {
@@ -56,12 +58,18 @@ std::string encode_chunk(const json& document) {
 // One run of the program, killed if a test leaves it behind.
 class Standalone {
 public:
-    Standalone(const fs::path& root, const fs::path& log) {
+    Standalone(const fs::path& root, const fs::path& log, std::vector<std::string> args = {},
+               const std::vector<std::string>& extra_env = {}) {
         std::vector<std::string> env = {"HOME=" + root.string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
                                         "XDG_DATA_HOME=" + (root / "data").string(),
                                         std::string("HARMEL_MTS_LIBRARY=") + MTS_DOUBLE_PATH, "PATH=/usr/bin:/bin"};
         if (const char* display = std::getenv("DISPLAY")) env.push_back(std::string("DISPLAY=") + display);
         if (const char* xauthority = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + xauthority);
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        args.insert(args.begin(), HARMEL_STANDALONE_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -70,8 +78,7 @@ public:
         if (pid_ == 0) {
             ::dup2(out, 1);
             ::dup2(out, 2);
-            char* argv[] = {const_cast<char*>(HARMEL_STANDALONE_PATH), nullptr};
-            ::execve(HARMEL_STANDALONE_PATH, argv, envp.data());
+            ::execve(HARMEL_STANDALONE_PATH, argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(out);
@@ -106,15 +113,7 @@ private:
     std::optional<int> exit_status_;
 };
 
-std::string command_output(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-        ::pclose(p);
-    }
-    return out;
-}
+using harmel_test::command_output;
 
 class StandaloneTest : public ::testing::Test {
 protected:
@@ -398,6 +397,57 @@ TEST_F(StandaloneTest, LostDisplayConnectionStillSavesTheSet) {
     auto chunk = decode_chunk(read_file(state_path()));
     ASSERT_TRUE(chunk.has_value());
     EXPECT_TRUE(chunk->at("fields").at("harmel-project-v1").is_string());
+}
+
+// Without a JACK server, or without JACK at all, the window starts and ends as before; a port asked for
+// on the command line is reported as unavailable.
+TEST_F(StandaloneTest, StartsWithoutJack) {
+    const struct {
+        std::string env;
+        std::string said;
+    } cases[] = {
+        {"JACK_DEFAULT_SERVER=harmel-none-" + std::to_string(::getpid()),
+         "harmel-standalone: MIDI tuning out unavailable: no JACK server is running\n"},
+        {"HARMEL_JACK_LIBRARY=/nonexistent/libjack.so.0",
+         "harmel-standalone: MIDI tuning out unavailable: JACK is not installed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
+        const fs::path log = root / "standalone.log";
+        Standalone app(root, log, {"--midi-connect", "synth:midi_in"}, {c.env});
+        const std::uintptr_t window = wait_for_window(app, log);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(wait_for_editor(window));
+        send_delete_window(window);
+        ASSERT_EQ(app.wait_exit(20), 0) << read_file(log);
+        EXPECT_EQ(read_file(log), c.said);
+    }
+}
+
+// With a JACK server (jackd on the dummy backend, a private server name) the port exists from the
+// start and --midi-connect connects it; closing the window closes the client.
+TEST_F(StandaloneTest, JackPortConnectsAtStart) {
+    if (jack_test::find_jackd().empty()) GTEST_SKIP() << jack_test::NO_JACKD;
+    auto jack = clap_standalone::JackApi::load(clap_standalone::JACK_LIBRARY);
+    ASSERT_TRUE(jack.has_value()) << jack.error();
+    jack_test::Server server("harmel-standalone-" + std::to_string(::getpid()));
+    ASSERT_TRUE(server.start(**jack)) << "jackd -d dummy did not start";
+    auto receiver = std::make_unique<jack_test::Receiver>(**jack);
+    ASSERT_TRUE(receiver->ok());
+
+    const fs::path log = root / "standalone.log";
+    Standalone app(root, log, {"--midi-connect", jack_test::Receiver::PORT, "--midi-connect", "nobody:midi_in"},
+                   {"JACK_DEFAULT_SERVER=" + server.name()});
+    const std::uintptr_t window = wait_for_window(app, log);
+    ASSERT_NE(window, 0u);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (receiver->sources().empty() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(receiver->sources(), std::vector<std::string>{"Harmel:tuning out"});
+    send_delete_window(window);
+    ASSERT_EQ(app.wait_exit(20), 0) << read_file(log);
+    EXPECT_EQ(read_file(log),
+              "harmel-standalone: Cannot connect Harmel:tuning out to nobody:midi_in: no MIDI input port of that name\n");
+    EXPECT_TRUE(receiver->sources().empty());
 }
 
 } // namespace

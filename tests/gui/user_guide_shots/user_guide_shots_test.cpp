@@ -1,6 +1,7 @@
 // The editor as the user guide shows it: the about menu while the MTS-ESP library is missing, the
 // footer with clients connected, and the connection details of a blocked master. The status comes
 // from real runtime cycles against the MTS-ESP library double.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,8 @@
 #include "harmel_core/mts.hpp"
 #include "harmel_core/runtime.hpp"
 #include "mts_double_control.hpp"
+#include "editor_bridge.hpp"
+#include "harmel_params.hpp"
 
 namespace {
 
@@ -106,6 +109,48 @@ TEST_F(UserGuideShots, BlockedMasterWithItsDetails) {
     const auto details = shot("connection_details");
     EXPECT_LT(details.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300),
               blocked.count(rgb_hex(DARK_PANEL), 10, 60, 410, 300));
+}
+
+// The standalone window's host tells the editor about its JACK MIDI port; other hosts say nothing.
+class MidiPortHost final : public velto_plugin::framework::HostContext {
+public:
+    explicit MidiPortHost(std::string line) : line_(std::move(line)) {}
+    void begin_set_parameter(std::uint32_t) override {}
+    void set_parameter_normalized(std::uint32_t, double) override {}
+    void end_set_parameter(std::uint32_t) override {}
+    void request_callback() override {}
+    bool request_resize(std::uint32_t, std::uint32_t) override { return false; }
+    std::string midi_port_status() override { return line_; }
+
+private:
+    std::string line_;
+};
+
+TEST_F(UserGuideShots, ConnectionDetailsWithTheStandalonesMidiPort) {
+    control.set_has_ipc(1);
+    control.set_master_pid(999999);
+    ASSERT_EQ(cycle(), harmel_core::mts::MasterStatus::Blocked);
+    editor->open_modal = editor_model::OpenModal::ConnectionDetails;
+    const auto without = shot("connection_details_no_port");
+    const auto bridge = std::make_shared<EditorBridge>(shared, std::make_shared<HarmelParams>(shared));
+    editor->host = HostRef(bridge);
+    for (const char* line : {"MIDI tuning out: Harmel:tuning out, connected to synth:midi_in",
+                             "MIDI tuning out unavailable: no JACK server is running"}) {
+        SCOPED_TRACE(line);
+        editor->host.attach(std::make_shared<MidiPortHost>(line));
+        const auto with = shot(std::string(line).find("unavailable") == std::string::npos ? "midi_port_connected"
+                                                                                            : "midi_port_unavailable");
+        EXPECT_EQ(editor->open_modal, editor_model::OpenModal::ConnectionDetails);
+        // The line adds a divider and a row of text under the panel's buttons.
+        ASSERT_EQ(with.rgb.size(), without.rgb.size());
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < with.rgb.size(); i += 3)
+            changed += !std::equal(with.rgb.begin() + long(i), with.rgb.begin() + long(i) + 3, without.rgb.begin() + long(i));
+        EXPECT_GT(changed, 2000u);
+    }
+    // Other hosts say nothing: the panel is as before.
+    editor->host.attach(std::make_shared<MidiPortHost>(""));
+    EXPECT_EQ(shot("connection_details_no_port").rgb, without.rgb);
 }
 
 TEST_F(UserGuideShots, SlotDraggedInTheSetView) {

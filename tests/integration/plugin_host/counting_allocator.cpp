@@ -24,6 +24,8 @@ long stop() {
     return allocations.load();
 }
 
+long counted() { return allocations.load(); }
+
 } // namespace counting_allocator
 
 void* operator new(std::size_t size) {

@@ -8,5 +8,7 @@ namespace counting_allocator {
 void start();
 // Stops counting on the calling thread; returns the allocations made since start().
 long stop();
+// The allocations made since start() so far, without stopping.
+long counted();
 
 } // namespace counting_allocator

@@ -58,6 +58,10 @@ inline bool executable(const fs::path& path) {
     return ::stat(path.c_str(), &s) == 0 && (s.st_mode & S_IXUSR) && (s.st_mode & S_IXOTH);
 }
 
+// An installed CLAP copy, loaded as a host loads it: its version, and one block with a note passed
+// through and the audio left alone (package_test.cpp).
+void expect_clap_loads_and_processes(const fs::path& clap_path);
+
 // The temporary root, the unpacked archive and the home it was installed into.
 inline fs::path root_, unpacked_, home_;
 inline std::string setup_error_;

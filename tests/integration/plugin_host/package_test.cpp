@@ -12,6 +12,37 @@
 using namespace test_host;
 using namespace package_test;
 
+namespace package_test {
+
+void expect_clap_loads_and_processes(const fs::path& clap_path) {
+    const std::string path = clap_path.string();
+    Library library(path.c_str());
+    ASSERT_NE(library.entry, nullptr);
+    ASSERT_TRUE(library.entry->init(path.c_str()));
+    {
+        const auto* factory =
+            static_cast<const clap_plugin_factory_t*>(library.entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+        ASSERT_NE(factory, nullptr);
+        const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, 0);
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->version, VERSION.c_str());
+        ClapHost host;
+        ClapInstance instance(factory, d->id, host);
+        ASSERT_NE(instance.plugin(), nullptr);
+        EventList in;
+        const clap_event_note_t on = note(CLAP_EVENT_NOTE_ON, 3, 60, 0.8);
+        in.add(&on.header);
+        EventList out = instance.process(in);
+        EXPECT_EQ(instance.last_status, CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ(out.events.size(), 1u);
+        EXPECT_EQ(std::memcmp(out.events[0].data(), &on, sizeof on), 0);
+        EXPECT_EQ(instance.output()[0][10], 0.25f);
+    }
+    library.entry->deinit();
+}
+
+} // namespace package_test
+
 namespace {
 
 TEST_F(ReleaseArchive, HoldsTheBinariesLicencesAndLauncher) {
@@ -71,30 +102,7 @@ TEST_F(ReleaseArchive, InstallsPerUserAndSystemWideWhereHostsLook) {
 }
 
 TEST_F(ReleaseArchive, InstalledClapCopyLoadsAndProcesses) {
-    const std::string path = (home_ / ".clap/Harmel.clap").string();
-    Library library(path.c_str());
-    ASSERT_NE(library.entry, nullptr);
-    ASSERT_TRUE(library.entry->init(path.c_str()));
-    {
-        const auto* factory =
-            static_cast<const clap_plugin_factory_t*>(library.entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-        ASSERT_NE(factory, nullptr);
-        const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, 0);
-        ASSERT_NE(d, nullptr);
-        EXPECT_STREQ(d->version, VERSION.c_str());
-        ClapHost host;
-        ClapInstance instance(factory, d->id, host);
-        ASSERT_NE(instance.plugin(), nullptr);
-        EventList in;
-        const clap_event_note_t on = note(CLAP_EVENT_NOTE_ON, 3, 60, 0.8);
-        in.add(&on.header);
-        EventList out = instance.process(in);
-        EXPECT_EQ(instance.last_status, CLAP_PROCESS_CONTINUE);
-        ASSERT_EQ(out.events.size(), 1u);
-        EXPECT_EQ(std::memcmp(out.events[0].data(), &on, sizeof on), 0);
-        EXPECT_EQ(instance.output()[0][10], 0.25f);
-    }
-    library.entry->deinit();
+    expect_clap_loads_and_processes(home_ / ".clap/Harmel.clap");
 }
 
 } // namespace

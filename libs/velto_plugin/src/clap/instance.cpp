@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace velto_plugin::clap {
 
@@ -59,6 +60,8 @@ bool plugin_init(const clap_plugin_t* plugin) {
     inst->host_timer = static_cast<const clap_host_timer_support_t*>(ext(CLAP_EXT_TIMER_SUPPORT));
     inst->host_thread_check = static_cast<const clap_host_thread_check_t*>(ext(CLAP_EXT_THREAD_CHECK));
     inst->host_state = static_cast<const clap_host_state_t*>(ext(CLAP_EXT_STATE));
+    const std::string midi_port_status_id = std::string(inst->description.clap_id) + VELTO_MIDI_PORT_STATUS_SUFFIX;
+    inst->host_midi_port_status = static_cast<const velto_host_midi_port_status_t*>(ext(midi_port_status_id.c_str()));
     return true;
 }
 // [main]
@@ -356,6 +359,14 @@ bool ClapHostContext::request_resize(std::uint32_t width, std::uint32_t height) 
 void ClapHostContext::mark_dirty() {
     Instance* inst = instance_.load();
     if (inst && inst->host_state && inst->host_state->mark_dirty) inst->host_state->mark_dirty(inst->host);
+}
+
+// [gui] On the main thread, where the editor ticks from the host's timer.
+std::string ClapHostContext::midi_port_status() {
+    Instance* inst = instance_.load();
+    if (!inst || !inst->host_midi_port_status || !inst->host_midi_port_status->get) return {};
+    const char* line = inst->host_midi_port_status->get(inst->host);
+    return line ? line : "";
 }
 
 const clap_plugin_t* create_instance(const clap_host_t* host, const framework::Description& description,

@@ -13,6 +13,7 @@
 #include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/ext/timer-support.h>
+#include <velto_plugin/abi/midi_port_status.h>
 
 #include <atomic>
 #include <memory>
@@ -37,6 +38,7 @@ struct Instance {
     const clap_host_timer_support_t* host_timer = nullptr;
     const clap_host_thread_check_t* host_thread_check = nullptr;
     const clap_host_state_t* host_state = nullptr;
+    const velto_host_midi_port_status_t* host_midi_port_status = nullptr;
 
     std::atomic<bool> processing{false};
     EditQueue edits;
@@ -64,6 +66,7 @@ public:
     void request_callback() override;
     bool request_resize(std::uint32_t width, std::uint32_t height) override;
     void mark_dirty() override;
+    std::string midi_port_status() override;
 
 private:
     void push(const Edit& edit);

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "editor/connection_details.hpp"
+#include "editor/midi_port_status.hpp"
 #include "editor/desktop_open.hpp"
 #include "editor/embedded_font.hpp"
 #include "editor/guide_view.hpp"
@@ -309,6 +310,7 @@ bool Editor::show_connection_details() {
     const harmel_core::StatusReport report = shared->status();
     const auto result = draw_connection_details(static_cast<std::uint8_t>(report.status), shared->reset_available(),
                                                 palette_, fonts_);
+    draw_midi_port_status(host.midi_port_status(), palette_);
     if (result.reset) shared->request_reset();
     return result.close;
 }

@@ -46,6 +46,12 @@ void HostRef::attach(std::shared_ptr<velto_plugin::framework::HostContext> conte
     // `previous` is released here, outside the lock.
 }
 
+std::string HostRef::midi_port_status() const {
+    if (!bridge_) return {};
+    const auto context = bridge_->host_context();
+    return context ? context->midi_port_status() : std::string();
+}
+
 void HostRef::request_callback() {
     if (!bridge_) return;
     const auto context = bridge_->host_context();

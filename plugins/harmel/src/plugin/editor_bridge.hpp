@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace harmel {
 
@@ -47,6 +48,8 @@ public:
     void begin_parameter(std::size_t index);
     // Ends every open edit.
     void finish_gestures();
+    // The host's line about the MIDI port that carries the plug-in's output; empty when it has none.
+    std::string midi_port_status() const;
 
 private:
     std::shared_ptr<EditorBridge> bridge_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace velto_plugin::framework {
 
@@ -28,6 +29,10 @@ public:
     // [ui thread] Tells the host that the plug-in's state changed in a way parameter edits do not show,
     // so the project needs saving.
     virtual void mark_dirty() {}
+    // [ui thread] One line about a MIDI port through which the host carries the plug-in's MIDI output
+    // (a standalone host's JACK port): where it is connected or why it is unavailable. Empty when the
+    // host has no such port.
+    virtual std::string midi_port_status() { return {}; }
 };
 
 // A key the host hands to the editor itself (VST3 onKeyDown/onKeyUp), for hosts that keep the X keyboard
