@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -58,6 +59,8 @@ struct Instance::Impl {
     bool gui_created = false;
     bool callback_requested = false;
     bool flush_requested = false;
+    bool state_changed = false;       // the plug-in marked its state dirty
+    std::vector<double> param_values; // the parameter values last seen by take_state_changed
     std::uint32_t requested_width = 0, requested_height = 0;
     std::vector<ParamEvent> events;
     std::thread::id main_thread = std::this_thread::get_id();
@@ -109,7 +112,7 @@ struct Instance::Impl {
         static const clap_host_thread_check_t thread_check{
             [](const clap_host_t* h) { return std::this_thread::get_id() == of(h)->main_thread; },
             [](const clap_host_t*) { return in_audio_block; }};
-        static const clap_host_state_t state{[](const clap_host_t*) {}};
+        static const clap_host_state_t state{[](const clap_host_t* h) { of(h)->state_changed = true; }};
         static const velto_host_midi_port_status_t midi_port_status{[](const clap_host_t* h) {
             Impl* self = of(h);
             self->midi_port_status_text = self->midi_port_status ? self->midi_port_status() : std::string();
@@ -223,6 +226,27 @@ std::uint32_t Instance::next_timer_ms(std::uint32_t cap) const {
 }
 
 std::vector<ParamEvent> Instance::take_param_events() { return std::exchange(impl_->events, {}); }
+
+bool Instance::take_state_changed() {
+    Impl& s = *impl_;
+    bool changed = std::exchange(s.state_changed, false);
+    // Parameter changes reach the host through flush or, while blocks run, through their output
+    // events: the values themselves tell either way.
+    if (s.params != nullptr) {
+        const std::uint32_t n = s.params->count(s.plugin);
+        s.param_values.resize(n, std::numeric_limits<double>::quiet_NaN());
+        for (std::uint32_t i = 0; i < n; ++i) {
+            clap_param_info_t info{};
+            double value = 0;
+            if (!s.params->get_info(s.plugin, i, &info) || !s.params->get_value(s.plugin, info.id, &value)) continue;
+            if (value != s.param_values[i]) {
+                changed = changed || !std::isnan(s.param_values[i]);
+                s.param_values[i] = value;
+            }
+        }
+    }
+    return changed;
+}
 
 std::expected<std::uint32_t, std::string> Instance::param_id(const std::string& name) const {
     const Impl& s = *impl_;

@@ -50,6 +50,10 @@ public:
     std::expected<std::uint32_t, std::string> param_id(const std::string& name) const;
     std::expected<double, std::string> param_value(std::uint32_t id) const;
 
+    // Whether the state may have changed since the last call (the plug-in marked it dirty through the
+    // state extension, or a parameter value changed), clearing the mark.
+    bool take_state_changed();
+
     std::expected<std::vector<std::uint8_t>, std::string> save_state() const;
     std::expected<void, std::string> load_state(const std::vector<std::uint8_t>& bytes);
 

@@ -1,8 +1,9 @@
 // harmel-standalone: runs the Harmel plug-in outside a DAW. Loads the built binary through its CLAP
 // entry as a host would, opens the editor in a top-level X11 window, drives the editor's timer and
 // parameter flushes, keeps the plug-in (and so its MTS-ESP master) running until the window closes,
-// keeps the plug-in state in the user's data folder so the Set survives a restart, and, when a JACK
-// server runs, carries the plug-in's MIDI tuning messages to the JACK port "Harmel:tuning out".
+// keeps the plug-in state in the user's data folder (written within a second of every change and on
+// exit, so the Set survives a restart and a crash), and, when a JACK server runs, carries the plug-in's
+// MIDI tuning messages to the JACK port "Harmel:tuning out".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,6 +11,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "clap_host.hpp"
 #include "midi_port.hpp"
 #include "state_file.hpp"
+#include "state_saver.hpp"
 
 #ifndef HARMEL_DEFAULT_PLUGIN_PATH
 #define HARMEL_DEFAULT_PLUGIN_PATH ""
@@ -168,18 +172,26 @@ int main(int argc, char** argv) {
     }
     plugin.set_midi_port_status([&midi] { return midi ? (*midi)->status() : midi.error(); });
 
+    clap_standalone::StateWriter writer(state_path);
+    clap_standalone::SaveSchedule schedule;
+    // Hands the current state to the writer; the disk work happens on its thread.
+    auto take_state = [&] {
+        schedule.taken();
+        if (auto state = plugin.save_state(); state) {
+            writer.submit(std::move(*state));
+        } else {
+            std::fprintf(stderr, "harmel-standalone: %s\n", state.error().c_str());
+        }
+    };
     // Stops the port, closes the editor, saves the state and ends the plug-in (its MTS-ESP master
     // deregisters).
     auto finish = [&] {
         if (midi) (*midi)->stop();
         plugin.deactivate();
         plugin.close_editor();
-        if (auto state = plugin.save_state(); state) {
-            if (auto written = clap_standalone::write_state_file(state_path, *state); !written)
-                std::fprintf(stderr, "harmel-standalone: %s\n", written.error().c_str());
-        } else {
-            std::fprintf(stderr, "harmel-standalone: %s\n", state.error().c_str());
-        }
+        take_state();
+        if (auto written = writer.flush(); !written)
+            std::fprintf(stderr, "harmel-standalone: %s\n", written.error().c_str());
         plugin.set_midi_port_status(nullptr);
         instance->reset();
         midi = std::unexpected(std::string());
@@ -243,6 +255,13 @@ int main(int argc, char** argv) {
             }
         }
         plugin.pump();
+        // Changes reach the file within a second; the writer thread does the disk work.
+        (void)plugin.take_param_events();
+        const auto now = clap_standalone::SaveSchedule::Clock::now();
+        if (plugin.take_state_changed()) schedule.changed(now);
+        if (schedule.due(now)) take_state();
+        if (auto failed = writer.take_error())
+            std::fprintf(stderr, "harmel-standalone: %s\n", failed->c_str());
         // Follow the editor's size when its interface scale changes.
         std::uint32_t w = 0, h = 0;
         if (plugin.editor_size(w, h) && (w != width || h != height) && w > 0 && h > 0) {
@@ -255,7 +274,14 @@ int main(int argc, char** argv) {
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         // Until the next timer is due (the editor's ticks), at most one tick of 16 ms: callbacks the
         // plug-in asks for between ticks wait no longer than that.
-        poll(&fd, 1, static_cast<int>(plugin.next_timer_ms(16)));
+        std::uint32_t wait_ms = plugin.next_timer_ms(16);
+        if (const auto due = schedule.due_at()) {
+            const auto until = std::chrono::ceil<std::chrono::milliseconds>(
+                *due - clap_standalone::SaveSchedule::Clock::now());
+            wait_ms = std::min<std::uint32_t>(
+                wait_ms, static_cast<std::uint32_t>(std::max<std::int64_t>(until.count(), 0)));
+        }
+        poll(&fd, 1, static_cast<int>(wait_ms));
     }
 
     finish();

@@ -12,7 +12,8 @@ namespace clap_standalone {
 std::string default_state_path();
 // The saved bytes; empty when there is no file yet.
 std::expected<std::vector<std::uint8_t>, std::string> read_state_file(const std::string& path);
-// Replaces the file atomically (temporary file, fsync, rename), creating its folders.
-std::expected<void, std::string> write_state_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Replaces the file atomically (temporary file beside it, fsync, rename), creating its folders.
+std::expected<void, std::string> write_state_file(const std::string& path,
+                                                  const std::vector<std::uint8_t>& bytes);
 
 } // namespace clap_standalone

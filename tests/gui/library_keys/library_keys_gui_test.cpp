@@ -122,10 +122,10 @@ TEST_F(LibraryKeys, ControlBSearchArrowsAndRightAddWhileARowDraggedOntoTheSetTab
     drag(ROW_X, FIRST_ROW_Y + ROW_HEIGHT, SET_TAB_X, SET_TAB_Y);
     EXPECT_EQ(slots(), (std::vector<std::string>{first[0], second[0]}));
 
-    // With a Set in use, Right adds the library selection to it.
+    // With a Set in use, Right adds the highlighted row to it: the appended scale, now on show.
     move(260, 300);
     keys("Right");
-    EXPECT_EQ(slots(), (std::vector<std::string>{first[0], second[0], first[0]}));
+    EXPECT_EQ(slots(), (std::vector<std::string>{first[0], second[0], second[0]}));
     gui_test::capture_saved(x, parent, "library_keys_added");
 }
 

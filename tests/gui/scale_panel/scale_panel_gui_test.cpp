@@ -1,5 +1,6 @@
 // The scale panel drawn by the editor in a window of its own under Xvfb: both layouts, both themes,
-// equal scales of other periods, a 4096-note scale and a hovered note's caption, saved as screenshots.
+// equal scales of other periods, a 4096-note scale and a hovered note's caption, each checked for what
+// it must show and saved as a screenshot.
 #include <filesystem>
 #include <string>
 
@@ -20,7 +21,11 @@ constexpr std::uint32_t DARK_PANEL = 0x202220, LIGHT_PANEL = 0xF6F6F2;
 constexpr int CX = 12 + 12 + 80, CY = 46 + 34 + 21 + 80;
 constexpr float RADIUS = 160.0f * 54.0f / 138.0f;
 constexpr int EXPORT_X = 420 - 12 - 12, EXPORT_Y = 46 + 14; // the export icon's centre
-constexpr std::uint32_t DARK_TEXT = 0xEEEEE8;
+constexpr std::uint32_t DARK_TEXT = 0xEEEEE8, DARK_MUTED = 0xA7AAA1, DARK_ERROR = 0xEB5B46, DARK_FIELD = 0x171817;
+// With the library area open: its left column, the first two Set rows, and the small diagram beside them.
+constexpr int LIST_X0 = 12, LIST_X1 = 240, ROW1_Y0 = 80, ROW1_Y1 = 106, ROW2_Y0 = 107, ROW2_Y1 = 135;
+constexpr int SMALL_X0 = 250, SMALL_Y0 = 115, SMALL_X1 = 312, SMALL_Y1 = 175;
+constexpr int INFO_X = 185; // the info column of the closed layout
 
 harmel_core::ValidatedScale many_notes(int n) {
     return test::validated(std::to_string(n) + " EDO", test::equal_text(n, "2/1", 1200.0));
@@ -98,31 +103,70 @@ TEST_F(ScalePanelWindow, ThirteenEqualStepsOfTheTritaveAndFourThousandNotes) {
     EXPECT_GT(around_circle(image, DARK_SELECTION), 4000u);
 }
 
+// The library area beside a small diagram: in Set view the slot rows (the active one's label in the
+// accent colour, the slot on show framed in the selection colour) and nothing below the add row; in
+// Library view the search field and the list with its favourite stars instead.
 TEST_F(ScalePanelWindow, LibraryAreaOpenInSetViewAndLibraryView) {
     show(test::ed3(13), true, true, true);
-    shot("set_view_dark");
-    editor->preferences.view.dark = false;
-    shot("set_view_light");
+    for (const bool dark : {true, false}) {
+        editor->preferences.view.dark = dark;
+        const auto image = shot(dark ? "set_view_dark" : "set_view_light");
+        const std::uint32_t accent = dark ? DARK_ACCENT : LIGHT_ACCENT;
+        const std::uint32_t selection = dark ? DARK_SELECTION : LIGHT_SELECTION;
+        EXPECT_GT(image.count(rgb_hex(accent), LIST_X0, ROW1_Y0, LIST_X1, ROW1_Y1, 60), 40u) << "1: 12 EDO, active";
+        EXPECT_GT(image.count(rgb_hex(selection), LIST_X0, ROW2_Y0, LIST_X1 + 2, ROW2_Y1, 40), 400u)
+            << "slot 2 framed: it is on show";
+        EXPECT_EQ(image.count(rgb_hex(selection), LIST_X0, ROW1_Y0, LIST_X1 + 2, ROW1_Y1 - 2, 40), 0u);
+        EXPECT_GT(image.count(rgb_hex(dark ? DARK_PANEL : LIGHT_PANEL), LIST_X0, 195, LIST_X1, 280),
+                  (LIST_X1 - LIST_X0) * (280 - 195) * 98 / 100)
+            << "no library list below the Set";
+        EXPECT_GT(image.count(rgb_hex(selection), SMALL_X0, SMALL_Y0, SMALL_X1, SMALL_Y1, 40), 100u) << "the diagram";
+    }
     editor->set_view = false;
     editor->preferences.view.dark = true;
-    shot("library_view_dark");
+    const auto library = shot("library_view_dark");
+    EXPECT_GT(library.count(rgb_hex(DARK_FIELD), LIST_X0, 80, LIST_X1, 97, 2), 2000u) << "the search field";
+    EXPECT_GT(library.count(rgb_hex(DARK_ACCENT), LIST_X0, 110, LIST_X0 + 18, 310, 60), 40u) << "favourite stars";
+    EXPECT_GT(library.count(rgb_hex(DARK_MUTED), LIST_X0 + 18, 125, 90, 310, 60), 300u) << "entry names";
+    EXPECT_EQ(library.count(rgb_hex(DARK_ACCENT), 40, ROW1_Y0, 100, ROW1_Y1, 60), 0u) << "no Set rows";
     show(many_notes(4096), false, true, false);
-    shot("library_view_4096_light");
+    const auto disc = shot("library_view_4096_light");
+    EXPECT_GT(disc.count(rgb_hex(LIGHT_SELECTION), SMALL_X0, SMALL_Y0, SMALL_X1, SMALL_Y1, 40), 800u)
+        << "4096 spokes make a disc";
 }
 
+// The scale panel's main states: the active slot with its Set line, an empty slot, a preview that is
+// loading, one that failed, and a preview with its button back to the active scale.
 TEST_F(ScalePanelWindow, ActiveSlotWithTheSetLineEmptySlotAndLoadingPreview) {
     show(test::ed3(13), true);
     editor->view_target = editor_model::FollowActive{};
-    shot("active_in_set_dark");
+    const auto active = shot("active_in_set_dark");
+    EXPECT_GT(around_circle(active, DARK_SELECTION), 100u);
+    EXPECT_GT(active.count(rgb_hex(DARK_ACCENT), INFO_X, 140, 360, 155, 60), 60u) << "12 equal steps · 1 octave";
+    EXPECT_GT(active.count(rgb_hex(DARK_MUTED), INFO_X, 179, 300, 194, 60), 60u) << "Scale set · 1 of 2";
+
     editor->view_target = editor_model::SlotTarget{9};
-    shot("empty_slot_dark");
+    const auto empty = shot("empty_slot_dark");
+    EXPECT_EQ(around_circle(empty, DARK_SELECTION), 0u) << "no diagram for an empty slot";
+    EXPECT_GT(empty.count(rgb_hex(DARK_TEXT), INFO_X, 165, 280, 185, 60), 60u) << "Empty slot";
+
     editor->view_target = editor_model::LibraryEntryTarget{"factory:none"};
-    shot("preview_loading_dark");
+    const auto loading = shot("preview_loading_dark");
+    EXPECT_EQ(around_circle(loading, DARK_SELECTION), 0u);
+    EXPECT_GT(loading.count(rgb_hex(DARK_TEXT), INFO_X, 173, 320, 195, 60), 60u) << "Loading scale…";
+    EXPECT_EQ(loading.count(rgb_hex(DARK_ERROR), 0, 0, 420, 350, 30), 0u);
+
     editor->preview_error = "Tuning file exceeds 1 MiB";
-    shot("preview_error_dark");
+    const auto failed = shot("preview_error_dark");
+    EXPECT_GT(failed.count(rgb_hex(DARK_TEXT), INFO_X, 138, 355, 158, 60), 60u) << "Could not load scale";
+    EXPECT_GT(failed.count(rgb_hex(DARK_ERROR), INFO_X, 162, 335, 178, 30), 60u) << "the error in its colour";
+
     editor->audition = test::ed3(13);
     editor->preview_error.reset();
-    shot("preview_dark");
+    const auto preview = shot("preview_dark");
+    EXPECT_GT(around_circle(preview, DARK_SELECTION), 100u);
+    EXPECT_GT(preview.count(rgb_hex(DARK_ACCENT), 278, 153, 325, 167, 60), 30u) << "PREVIEW";
+    EXPECT_EQ(preview.count(rgb_hex(DARK_ERROR), 0, 0, 420, 350, 30), 0u);
 }
 
 TEST_F(ScalePanelWindow, FactoryScaleWithItsDescription) {

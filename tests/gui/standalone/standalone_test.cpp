@@ -192,6 +192,10 @@ protected:
 };
 
 const gui_test::Rgb dark_panel = gui_test::rgb_hex(0x202220);
+// Window coordinates at 100 %: the Scale set tab in the scale panel's top bar, and the clear icon of the
+// second row of the Set panel.
+const std::string SET_TAB = "48 60";
+const std::string SECOND_ROW_CLEAR = "228 121";
 
 TEST_F(StandaloneTest, SetSurvivesARestart) {
     const fs::path log = root / "standalone.log";
@@ -255,6 +259,86 @@ TEST_F(StandaloneTest, SetSurvivesARestart) {
     EXPECT_EQ(restored.at("slots")[1].at("scl_text"), five.at("scl_text"));
     EXPECT_EQ(restored.at("allocated_slots"), 3);
     EXPECT_EQ(restored.at("scale_set"), true);
+}
+
+// What the user reported: a slot removed, a few seconds' wait, then the program killed with SIGKILL. The
+// Set must come back without the slot: the state is written shortly after the change, not only on exit.
+TEST_F(StandaloneTest, ARemovedSlotStaysRemovedAfterAKill) {
+    const fs::path log = root / "standalone.log";
+    {
+        Standalone app(root, log); // a first run writes the default state on exit
+        const std::uintptr_t window = wait_for_window(app, log);
+        ASSERT_NE(window, 0u);
+        send_delete_window(window);
+        ASSERT_EQ(app.wait_exit(20), 0) << read_file(log);
+    }
+    auto chunk = decode_chunk(read_file(state_path()));
+    ASSERT_TRUE(chunk.has_value());
+    json project = json::parse(chunk->at("fields").at("harmel-project-v1").get<std::string>());
+    const json twelve = project.at("slots")[0];
+    const auto named = [&](const std::string& name, int steps) {
+        json slot = twelve;
+        slot["source_id"] = nullptr;
+        slot["display_name"] = name;
+        std::string text = "! " + name + "\n" + name + "\n" + std::to_string(steps) + "\n";
+        for (int i = 1; i <= steps; ++i) text += std::to_string(1200.0 * i / steps) + "\n";
+        slot["scl_text"] = text;
+        return slot;
+    };
+    project["slots"][1] = named("Five steps", 5);
+    project["slots"][2] = named("Seven steps", 7);
+    project["allocated_slots"] = 7;
+    project["scale_set"] = true;
+    (*chunk)["fields"]["harmel-project-v1"] = project.dump();
+    {
+        std::ofstream out(state_path(), std::ios::binary | std::ios::trunc);
+        out << encode_chunk(*chunk);
+    }
+
+    {
+        Standalone app(root, log);
+        const std::uintptr_t window = wait_for_window(app, log);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(wait_for_editor(window));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const std::string id = std::to_string(window);
+        // The Scale set tab, then Shift and the clear icon of the second row (slot 2, "Five steps").
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + id + " " + SET_TAB + " click 1"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        capture(window, "standalone_set_view");
+        ASSERT_TRUE(gui_test::xdotool("mousemove --sync --window " + id + " " + SECOND_ROW_CLEAR +
+                                      " keydown shift click 1 keyup shift"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        capture(window, "standalone_slot_removed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::kill(app.pid(), SIGKILL);
+        EXPECT_FALSE(app.wait_exit(20).has_value()) << "killed, not exited";
+    }
+    const auto slots_of = [&] {
+        auto saved = decode_chunk(read_file(state_path()));
+        EXPECT_TRUE(saved.has_value());
+        if (!saved) return json();
+        return json::parse(saved->at("fields").at("harmel-project-v1").get<std::string>()).at("slots");
+    };
+    json slots = slots_of();
+    ASSERT_EQ(slots.size(), 32u);
+    EXPECT_EQ(slots[0].at("display_name"), "12 EDO");
+    EXPECT_EQ(slots[1].at("display_name"), "Seven steps");
+    EXPECT_TRUE(slots[2].is_null());
+
+    // Restarted, the Set is the one without the slot, and it stays so through the next save.
+    {
+        Standalone app(root, log);
+        const std::uintptr_t window = wait_for_window(app, log);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(wait_for_editor(window));
+        send_delete_window(window);
+        ASSERT_EQ(app.wait_exit(20), 0) << read_file(log);
+    }
+    EXPECT_EQ(read_file(log).find("harmel-standalone:"), std::string::npos) << read_file(log);
+    slots = slots_of();
+    EXPECT_EQ(slots[1].at("display_name"), "Seven steps");
+    EXPECT_TRUE(slots[2].is_null());
 }
 
 TEST_F(StandaloneTest, UnreadableStateFileStartsFromTheDefaultProject) {

@@ -85,9 +85,9 @@ TEST_F(UserGuideShots, LibraryWithItsCategoryMenu) {
     const auto library = shot("library");
     ASSERT_TRUE(gui_test::click(host->native_window(), 22, 113)); // the funnel of the filter row
     const auto menu = shot("categories");
-    // The menu opens below the funnel, over the list.
-    EXPECT_GT(library.count(rgb_hex(DARK_PANEL), 20, 130, 200, 250),
-              menu.count(rgb_hex(DARK_PANEL), 20, 130, 200, 250) + 2000);
+    // The menu opens below the funnel, over the list (above the highlighted row of the scale on show).
+    EXPECT_GT(library.count(rgb_hex(DARK_PANEL), 20, 130, 200, 190),
+              menu.count(rgb_hex(DARK_PANEL), 20, 130, 200, 190) + 2000);
 }
 
 TEST_F(UserGuideShots, ActiveMasterWithClients) {

@@ -180,6 +180,9 @@ TEST_F(Rig, ImportThroughTheChooserShowsAndAuditionsTheNewEntry) {
     const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", bin.c_str(), 1);
     shared->set_auditioning(true);
+    // A filter that hides user entries, and another row highlighted: the import shows its entry anyway.
+    editor->library_filter = editor_model::LibraryFilter::Factory;
+    editor->library_selection = factory_id(2);
     editor->enqueue(editor::ImportCommand{});
     const bool settled = settle();
     ::setenv("PATH", saved.c_str(), 1);
@@ -192,6 +195,10 @@ TEST_F(Rig, ImportThroughTheChooserShowsAndAuditionsTheNewEntry) {
     ASSERT_TRUE(editor->audition.has_value());
     EXPECT_EQ(editor->audition->prepared().degree_count, 19u);
     EXPECT_TRUE(shared->audition_scale().has_value());
+    EXPECT_EQ(editor->library_selection, imported.id);
+    EXPECT_EQ(editor->highlighted_entry(), imported.id);
+    EXPECT_EQ(editor->reveal_request, imported.id);
+    EXPECT_EQ(editor->library_filter, editor_model::LibraryFilter::All);
 
     // Cancelling the chooser changes nothing, not even the status message.
     std::ofstream(bin / "zenity") << "#!/bin/sh\nexit 1\n";
@@ -205,6 +212,51 @@ TEST_F(Rig, ImportThroughTheChooserShowsAndAuditionsTheNewEntry) {
     EXPECT_EQ(editor->status_message, "kept");
     EXPECT_EQ(editor->library->entries().size(), entries);
     EXPECT_EQ(editor->view_target, editor_model::ViewTarget{imported});
+}
+
+// After a rescan the user files are checked a batch at a time; broken ones are marked before anyone
+// clicks them, and a command the user gives meanwhile runs before the rest of the check.
+TEST_F(Rig, ARescanChecksUserFilesInBatchesBehindTheUsersCommands) {
+    const auto broken = user_scale("a-broken.scl", "! broken\nBroken\nnot a count\n");
+    const auto fine = user_scale("b-fine.scl", test::edo_scl(7, "Seven"));
+    const auto large = user_scale("c-large.scl", "! big\nBig\n1\n2/1\n" + std::string(1048577, ' '));
+    // One file per batch, and every task waits for the gate.
+    gate_open = false;
+    std::vector<std::string> ran;
+    editor->worker.run = [this, &ran](const std::filesystem::path& folder, const editor::Command& command,
+                                      std::shared_ptr<const library::Library> library,
+                                      editor::ChooserControl& chooser) {
+        while (!gate_open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (const auto* check = std::get_if<editor::CheckCommand>(&command)) {
+            ran.push_back("check after " + check->after_id);
+            auto batch = library->check_user_entries(check->after_id, std::chrono::nanoseconds(0));
+            return editor::TaskResult{std::move(library), command, std::move(batch)};
+        }
+        ran.push_back(std::holds_alternative<editor::RescanCommand>(command) ? "rescan" : "audition");
+        return editor::run_task(folder, command, std::move(library), chooser);
+    };
+    editor->enqueue(editor::RescanCommand{});
+    gate_open = true;
+    while (!editor->job->finished())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate_open = false;
+    editor->collect_background(); // the rescan's result: the first check batch starts
+    ASSERT_NE(editor->job, nullptr);
+    EXPECT_TRUE(editor->job->is_check());
+    EXPECT_FALSE(editor->user_work_pending()) << "Set edits do not wait for the check";
+    editor->enqueue(editor::AuditionCommand{factory_id(1)});
+    EXPECT_TRUE(editor->user_work_pending());
+    gate_open = true;
+    ASSERT_TRUE(settle());
+    const std::vector<std::string> expected{"rescan", "check after ", "audition",
+                                            "check after " + Rig::user_id(broken),
+                                            "check after " + Rig::user_id(fine)};
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(editor->library->cached_error(Rig::user_id(broken)),
+              editor->library->load_prepared(Rig::user_id(broken)).error());
+    EXPECT_EQ(editor->library->cached_error(Rig::user_id(large)), "Tuning file exceeds 1 MiB");
+    EXPECT_EQ(editor->library->cached_error(Rig::user_id(fine)), std::nullopt);
 }
 
 TEST_F(Rig, ClosingTheEditorEndsARunningChooserAndJoinsTheWorker) {

@@ -153,6 +153,31 @@ TEST(LibraryChoice, DirectLoadAppendAndAddTargetFollowTheSetState) {
     }
 }
 
+TEST(LibraryHighlight, TheEntryOnShowIsThePreviewElseTheShownSlotsSource) {
+    using editor_model::FollowActive;
+    using editor_model::LibraryEntryTarget;
+    using editor_model::SlotTarget;
+    const std::vector<std::optional<std::string>> sources{"factory:a", std::nullopt, "user:/s/c.scl"};
+    struct Case {
+        editor_model::ViewTarget target;
+        std::size_t active;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {LibraryEntryTarget{"factory:z"}, 0, "factory:z"}, // a preview wins over any slot
+        {FollowActive{}, 0, "factory:a"},                  // the active slot's source
+        {FollowActive{}, 2, "user:/s/c.scl"},
+        {FollowActive{}, 1, std::nullopt},   // an edited scale came from no entry
+        {SlotTarget{2}, 0, "user:/s/c.scl"}, // an inspected slot, not the active one
+        {SlotTarget{1}, 0, std::nullopt},
+        {SlotTarget{7}, 0, std::nullopt}, // past the slots: nothing
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(editor::entry_on_show(c.target, c.active, sources), c.expected)
+            << c.target.index() << " " << c.active;
+    }
+}
+
 TEST(LibraryChoice, AddButtonTooltipNamesWhereTheScaleGoes) {
     EXPECT_EQ(editor::add_button_tooltip(true, true, 2), "Add to scale set");
     EXPECT_EQ(editor::add_button_tooltip(false, true, 2), "Load into Slot 3");

@@ -136,6 +136,72 @@ TEST_F(Rig, MovingKeepsTheSelectionOnTheSameScale) {
     EXPECT_EQ(editor->selected_slot, 3u);
 }
 
+// Shift on the clear icon, or the row's context menu, takes the slot out: later slots move up, the
+// selection stays on its scale, and one undo brings the slot back.
+TEST_F(Rig, RemovingASlotMovesLaterSlotsUpAsOneUndoStep) {
+    const float clear_x = 231.0f; // the clear icon at the row's right end
+    for (const bool from_menu : {false, true}) {
+        SCOPED_TRACE(from_menu ? "context menu" : "Shift + clear icon");
+        ASSERT_TRUE(shared->clear_scale_set());
+        const auto names = distinct_slots(*this, *editor->library, shared, 4);
+        set_active(*shared, 3);
+        panel_frame();
+        editor->selected_slot = 3;
+        editor->view_target = SlotTarget{3};
+        (void)shared->take_edit_requests();
+        host_context->gestures.clear();
+        if (from_menu) {
+            ui.io().MouseDown[1] = false;
+            ui.pointer(100, Rig::row_y(1), false);
+            panel_frame();
+            ui.io().MouseDown[1] = true;
+            panel_frame();
+            ui.io().MouseDown[1] = false;
+            panel_frame();
+            const ImGuiContext& g = ui.context();
+            ASSERT_EQ(g.OpenPopupStack.Size, 1);
+            const ImGuiWindow* menu = g.OpenPopupStack[0].Window;
+            ASSERT_NE(menu, nullptr);
+            // The first item, "Remove slot".
+            const ImVec2 item(menu->Pos.x + menu->WindowPadding.x + 10.0f,
+                              menu->Pos.y + menu->WindowPadding.y + 4.0f);
+            for (bool down : {false, true, false}) {
+                ui.pointer(item.x, item.y, down);
+                panel_frame();
+            }
+        } else {
+            ui.io().KeyShift = true;
+            for (bool down : {false, true, false}) {
+                ui.pointer(clear_x, Rig::row_y(1), down);
+                panel_frame();
+            }
+            ui.io().KeyShift = false;
+        }
+        EXPECT_EQ(slot_name(0), names[0]);
+        EXPECT_EQ(slot_name(1), names[2]);
+        EXPECT_EQ(slot_name(2), names[3]);
+        EXPECT_EQ(slot_name(3), "(empty)");
+        EXPECT_EQ(shared->snapshot().allocated_slots, 0b111u);
+        EXPECT_EQ(shared->snapshot().parameters.position, 2u);
+        EXPECT_EQ(std::ranges::count(host_context->gestures, "set 0"), 1)
+            << "the host follows the new number";
+        EXPECT_EQ(editor->selected_slot, 2u);
+        EXPECT_EQ(editor->view_target, ViewTarget{SlotTarget{2}});
+        EXPECT_EQ(shared->history_labels().first, "Remove slot");
+        editor->set_history_action(-1);
+        EXPECT_EQ(slot_name(1), names[1]);
+        EXPECT_EQ(shared->snapshot().parameters.position, 3u);
+    }
+    // A plain click on the clear icon still clears in place.
+    ui.io().KeyShift = false;
+    for (bool down : {false, true, false}) {
+        ui.pointer(clear_x, Rig::row_y(1), down);
+        panel_frame();
+    }
+    EXPECT_EQ(slot_name(1), "(empty)");
+    EXPECT_NE(slot_name(2), "(empty)");
+}
+
 TEST_F(Rig, ClearScaleSetButtonUndoAndRedo) {
     const auto names = distinct_slots(*this, *editor->library, shared, 3);
     set_active(*shared, 1);
@@ -325,6 +391,53 @@ TEST_F(Rig, ScaleSetTabFollowsTheActiveScaleThenClosesTheArea) {
     }
     EXPECT_FALSE(editor->preferences.view.browser_open);
     EXPECT_TRUE(editor->set_view);
+}
+
+// Switching between the Set and the Library never leaves the highlight on another entry than the one
+// on show, and the keyboard cursor starts from it.
+TEST_F(Rig, TheHighlightedLibraryRowIsTheEntryOnShowAcrossTabSwitches) {
+    distinct_slots(*this, *editor->library, shared, 3); // slots 0-2 hold factory entries 1-3
+    set_active(*shared, 2);
+    editor->preferences.view.browser_open = true;
+    editor->set_view = false;
+    editor->view_target = LibraryEntryTarget{factory_id(5)};
+    const auto editor_frame = [&] {
+        ImGui::SetCurrentContext(&ui.context());
+        ImGui::NewFrame();
+        editor->ui();
+        ImGui::EndFrame();
+    };
+    const auto click = [&](float x, float y) {
+        for (bool down : {false, true, false}) {
+            ui.pointer(x, y, down);
+            editor_frame();
+        }
+    };
+    editor_frame();
+    EXPECT_EQ(editor->highlighted_entry(), factory_id(5));
+    EXPECT_EQ(editor->library_selection, factory_id(5));
+
+    click(48, 60); // the Scale set tab: the active slot is on show
+    ASSERT_TRUE(editor->set_view);
+    EXPECT_EQ(editor->highlighted_entry(), factory_id(3));
+    click(23, 60); // back to the Library
+    ASSERT_FALSE(editor->set_view);
+    EXPECT_EQ(editor->highlighted_entry(), factory_id(3));
+    EXPECT_EQ(editor->library_selection, factory_id(3));
+
+    // A slot inspected in the Set: its entry is on show, and the cursor moved with it.
+    editor->view_target = SlotTarget{0};
+    editor_frame();
+    EXPECT_EQ(editor->highlighted_entry(), factory_id(1));
+    EXPECT_EQ(editor->library_selection, factory_id(1));
+    // A scale that came from no library entry: nothing is highlighted.
+    auto edited = harmel_core::default_scale().preset();
+    edited.source_id.reset();
+    edited.display_name = "Edited";
+    ASSERT_TRUE(shared->assign_prepared(0, *harmel_core::ValidatedScale::create(edited)));
+    editor_frame();
+    EXPECT_EQ(editor->highlighted_entry(), std::nullopt);
+    EXPECT_EQ(editor->library_selection, std::nullopt);
 }
 
 TEST_F(Rig, LibraryTabRevealsTheEntryOnShowEvenWhenFilteredOut) {

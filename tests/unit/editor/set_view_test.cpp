@@ -95,6 +95,17 @@ TEST(SlotDrop, RememberedIndicesFollowTheMovedScales) {
     }
 }
 
+TEST(SlotDrop, RememberedIndicesFollowARemovedSlot) {
+    EXPECT_EQ(remap_after_remove(1, 3), 1u);
+    EXPECT_EQ(remap_after_remove(3, 3), std::nullopt);
+    EXPECT_EQ(remap_after_remove(4, 3), 3u);
+    EXPECT_EQ(remap_after_remove(31, 0), 30u);
+    // The same numbers a move of the removed slot to the end gives every other slot.
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (i != 5) EXPECT_EQ(remap_after_remove(i, 5), remap_after_move(i, 5, 31)) << i;
+    }
+}
+
 TEST(FollowActive, SelectionFollowsAutomationOnlyFromThePreviousActiveSlot) {
     struct Case {
         const char* name;

@@ -207,6 +207,65 @@ TEST(LibraryLoad, BadFilesAreCachedErrorsAndNeverStopARescan) {
     EXPECT_EQ(library.cached_error(user_id(folder / "large.scl")), std::nullopt);
 }
 
+// The background check reads user files as loading does, in library order and in batches, reports the
+// failures without storing anything, and skips entries that already have an outcome.
+TEST(LibraryCheck, ReportsWhatLoadingWouldInBatchesAndStoresNothing) {
+    TempHome home;
+    fs::path folder = home.root() / "scales";
+    std::string large = "! too large\nBig\n1\n2/1\n";
+    large.resize(1048577, ' ');
+    write_file(folder / "a-broken.scl", "! broken\nBroken\nnot a count\n");
+    write_file(folder / "b-fine.scl", "! fine\nUnusual words here\n1\n2/1\n");
+    write_file(folder / "c-large.scl", large);
+    write_file(folder / "d-latin1.scl", "! caf\xE9\nBad\n1\n2/1\n");
+    write_file(folder / "e-loaded.scl", "! loaded first\nLoaded\nnot a count\n");
+    write_file(folder / "f-fine.scl", edo_text(19));
+    Library library = Library::factory();
+    ASSERT_TRUE(library.rescan(folder));
+    const std::string loaded_first = user_id(folder / "e-loaded.scl");
+    ASSERT_FALSE(library.load_prepared(loaded_first));
+
+    // A zero budget checks one entry per batch; each batch resumes after the previous one.
+    std::vector<harmel::library::CheckFailure> failures;
+    std::vector<std::size_t> checked;
+    std::string after;
+    for (int batch = 0; batch < 10; ++batch) {
+        const auto result = library.check_user_entries(after, std::chrono::nanoseconds(0));
+        checked.push_back(result.checked);
+        failures.insert(failures.end(), result.failures.begin(), result.failures.end());
+        if (!result.resume_after) break;
+        after = *result.resume_after;
+    }
+    EXPECT_EQ(checked, (std::vector<std::size_t>{1, 1, 1, 1, 1}))
+        << "six files, the one loaded before skipped";
+    std::vector<std::string> failed;
+    for (const auto& failure : failures)
+        failed.push_back(failure.id);
+    EXPECT_EQ(failed,
+              (std::vector<std::string>{user_id(folder / "a-broken.scl"), user_id(folder / "c-large.scl"),
+                                        user_id(folder / "d-latin1.scl")}));
+    // Nothing was stored: no error yet, and the fine scale's description is not searchable.
+    for (const auto& failure : failures)
+        EXPECT_EQ(library.cached_error(failure.id), std::nullopt);
+    EXPECT_TRUE(library.search("unusual").empty());
+
+    // With a generous budget one batch does it all; the failures are the errors loading gives.
+    const auto whole = library.check_user_entries("", std::chrono::seconds(10));
+    EXPECT_EQ(whole.failures, failures);
+    EXPECT_FALSE(whole.resume_after.has_value());
+    library.remember_errors(failures);
+    for (const auto& failure : failures) {
+        EXPECT_EQ(library.cached_error(failure.id), failure.error);
+        Library fresh = Library::factory();
+        ASSERT_TRUE(fresh.rescan(folder));
+        EXPECT_EQ(fresh.load_prepared(failure.id).error(), failure.error) << failure.id;
+    }
+    EXPECT_EQ(library.cached_error(user_id(folder / "c-large.scl")), "Tuning file exceeds 1 MiB");
+    // An outcome that a load stored first is kept.
+    library.remember_errors({{loaded_first, "other text"}});
+    EXPECT_NE(library.cached_error(loaded_first), "other text");
+}
+
 TEST(ReadText, LimitsAndErrors) {
     TempHome home;
     write_file(home.root() / "fine.scl", "caf\xC3\xA9");

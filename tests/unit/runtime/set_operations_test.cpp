@@ -179,6 +179,85 @@ TEST(SetOperations, MoveRotatesSlotsAndAllocatesTheRange) {
     EXPECT_EQ(slot_names(shared), (std::vector<std::string>{"5 EDO", "6 EDO", "7 EDO"}));
 }
 
+// Removing a slot closes the gap: later slots and their allocation move up, the set position stays on
+// its scale where the scale is still there, and the host follows whenever the number changed.
+TEST(SetOperations, RemoveSlotMovesLaterSlotsUpAndFollowsTheScale) {
+    struct Case {
+        std::size_t removed, selected;
+        std::vector<std::string> names;
+        std::uint32_t allocated;
+        std::size_t position;
+        std::string audible;
+    };
+    // Slots 0-3 and 6 hold scales; 4 and 5 are kept empty for automation.
+    const Case cases[] = {
+        {2, 6, {"5 EDO", "6 EDO", "8 EDO", "-", "-", "11 EDO"}, 0b111111U, 5, "11 EDO"}, // a later scale
+                                                                                         // moves up
+        {2, 1, {"5 EDO", "6 EDO", "8 EDO", "-", "-", "11 EDO"}, 0b111111U, 1, "6 EDO"},  // an earlier one
+                                                                                         // stays
+        {2, 2, {"5 EDO", "6 EDO", "8 EDO", "-", "-", "11 EDO"}, 0b111111U, 0, "5 EDO"},  // its own scale is
+                                                                                         // gone
+        {4, 6, {"5 EDO", "6 EDO", "7 EDO", "8 EDO", "-", "11 EDO"}, 0b111111U, 5, "11 EDO"}, // an empty kept
+                                                                                             // slot
+        {6, 3, {"5 EDO", "6 EDO", "7 EDO", "8 EDO"}, 0b111111U, 3, "8 EDO"}, // the last scale: nothing moves
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "remove " << c.removed << " with " << c.selected << " selected");
+        Shared shared;
+        auto start =
+            project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}, {3, edo(8)}, {6, edo(11)}}, c.selected);
+        ASSERT_EQ(start.project.allocated_slots, 0b1001111U);
+        start.project.allocated_slots = 0b1111111U;
+        restore(shared, start);
+        ASSERT_TRUE(shared.remove_slot(c.removed).has_value());
+        const auto project = shared.snapshot();
+        EXPECT_EQ(slot_names(shared), c.names);
+        EXPECT_EQ(project.allocated_slots, c.allocated);
+        EXPECT_EQ(project.parameters.position, c.position);
+        EXPECT_EQ(shared.mailbox().base()[0], static_cast<double>(c.position));
+        EXPECT_EQ(published_name(shared), c.audible);
+        const bool renumbered = c.position != c.selected;
+        EXPECT_EQ(shared.take_edit_requests(), renumbered ? 1U : 0U);
+        if (renumbered) {
+            EXPECT_EQ(shared.edit_request(0), static_cast<double>(c.position));
+        }
+        EXPECT_EQ(shared.history_labels(), (Labels{"Remove slot", std::nullopt}));
+    }
+}
+
+TEST(SetOperations, RemovingTheOnlyScaleKeepsItAndBadIndicesFail) {
+    Shared shared;
+    restore(shared, project_with({{3, edo(7, "Only")}}, 3));
+    ASSERT_TRUE(shared.remove_slot(3).has_value());
+    expect_single_scale(shared, "Only", "Remove slot");
+
+    auto failed = shared.remove_slot(32);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), "Invalid slot");
+    // A free slot has nothing to remove: nothing changes and nothing is recorded.
+    ASSERT_TRUE(shared.remove_slot(20).has_value());
+    EXPECT_EQ(shared.history_labels(), (Labels{"Remove slot", std::nullopt}));
+}
+
+// One undo step brings the slot and the numbers back; the position returns with them.
+TEST(EditHistory, UndoAndRedoARemoval) {
+    Shared shared;
+    restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}, {3, edo(8)}}, 3));
+    ASSERT_TRUE(shared.remove_slot(1).has_value());
+    EXPECT_EQ(position(shared), 2U);
+    (void)shared.take_edit_requests();
+    ASSERT_TRUE(shared.undo_edit(false).has_value());
+    EXPECT_EQ(slot_names(shared), (std::vector<std::string>{"5 EDO", "6 EDO", "7 EDO", "8 EDO"}));
+    EXPECT_EQ(position(shared), 3U);
+    EXPECT_EQ(shared.edit_request(0), 3.0);
+    EXPECT_EQ(published_name(shared), "8 EDO");
+    EXPECT_EQ(shared.history_labels(), (Labels{std::nullopt, "Remove slot"}));
+    ASSERT_TRUE(shared.undo_edit(true).has_value());
+    EXPECT_EQ(slot_names(shared), (std::vector<std::string>{"5 EDO", "7 EDO", "8 EDO"}));
+    EXPECT_EQ(position(shared), 2U);
+    EXPECT_EQ(published_name(shared), "8 EDO");
+}
+
 TEST(SetOperations, ClearScaleSetKeepsTheActiveScale) {
     Shared shared;
     restore(shared, project_with({{0, edo(5)}, {1, edo(6)}, {2, edo(7)}}, 2));

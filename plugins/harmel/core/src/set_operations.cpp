@@ -13,12 +13,33 @@ namespace {
 
 constexpr const char* SET_FULL = "All 32 slots have been added. Select a slot to replace its contents.";
 constexpr const char* INVALID_MOVE = "Invalid slot move";
+constexpr const char* INVALID_SLOT = "Invalid slot";
 
 bool holds_scale(const Project& project, std::size_t index) {
     return index < project.slots.size() && project.slots[index].has_value();
 }
 
+std::optional<std::size_t> first_filled(const Project& project) {
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+        if (holds_scale(project, i)) return i;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+bool Shared::keep_one_scale(const std::optional<ValidatedScale>& removed) {
+    Project& project = session_.project;
+    if (std::ranges::any_of(project.slots, [](const auto& slot) { return slot.has_value(); })) return false;
+    const ValidatedScale kept = removed ? *removed : default_scale();
+    project.allocated_slots = 0;
+    project.scale_set = false;
+    project.set_collapsed = false;
+    // Index 0 is always valid: this cannot fail.
+    (void)project.assign_prepared(0, kept);
+    session_.engine.slots[0] = kept;
+    return true;
+}
 
 Parameters Shared::current_parameters() const {
     if (auto parameters = mailbox_.read()) return *parameters;
@@ -87,29 +108,16 @@ std::expected<void, std::string> Shared::clear(std::size_t index) {
         if (index < engine.slots.size()) removed = engine.slots[index];
         if (auto cleared = project.clear(index); !cleared) return std::unexpected(cleared.error());
 
-        const bool collapsed = std::ranges::none_of(project.slots, [](const auto& slot) { return slot.has_value(); });
-        std::optional<ValidatedScale> kept;
-        if (collapsed) {
-            kept = removed ? *removed : default_scale();
-            project.allocated_slots = 0;
-            project.scale_set = false;
-            project.set_collapsed = false;
-            // Index 0 is always valid: this cannot fail.
-            (void)project.assign_prepared(0, *kept);
-        }
         engine.slots[index].reset();
-        if (collapsed) engine.slots[0] = kept;
+        const bool collapsed = keep_one_scale(removed);
 
         auto [started, parameters] = fold_begin();
         std::size_t position = collapsed ? 0 : parameters.position;
         bool moved = collapsed;
         if (position == index) {
-            for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
-                if (holds_scale(project, i)) {
-                    position = i;
-                    moved = true;
-                    break;
-                }
+            if (auto first = first_filled(project)) {
+                position = *first;
+                moved = true;
             }
         }
         parameters.position = position;
@@ -165,6 +173,51 @@ std::expected<void, std::string> Shared::move_slot(std::size_t from, std::size_t
         if (position != old_position) request_host_position(position);
     }
     record_edit("Reorder scales", before);
+    return {};
+}
+
+std::expected<void, std::string> Shared::remove_slot(std::size_t index) {
+    const ValidatedProject before = prepared_snapshot();
+    {
+        auto guard = session_mutex_.lock_checked();
+        if (!guard) return std::unexpected(guard.error());
+        if (index >= SLOT_COUNT) return std::unexpected(std::string(INVALID_SLOT));
+        Project& project = session_.project;
+        Engine& engine = session_.engine;
+        const std::size_t last = SLOT_COUNT - 1;
+
+        auto [started, parameters] = fold_begin();
+        engine.update(parameters, project, false);
+        const std::optional<ValidatedScale> removed = engine.slots[index];
+
+        // The removed slot travels to the end and is emptied there: every later slot, and the set
+        // position on it, moves up one place exactly as a move to the last slot would move them.
+        auto& slots = project.slots;
+        std::rotate(slots.begin() + static_cast<std::ptrdiff_t>(index),
+                    slots.begin() + static_cast<std::ptrdiff_t>(index) + 1, slots.begin() + SLOT_COUNT);
+        slots[last].reset();
+        const std::uint32_t below = project.allocated_slots & ((std::uint32_t{1} << index) - 1);
+        const std::uint64_t above = (std::uint64_t{project.allocated_slots} >> (index + 1)) << index;
+        project.allocated_slots = below | static_cast<std::uint32_t>(above);
+        engine.move_slot(index, last);
+        engine.slots[last].reset();
+        const bool collapsed = keep_one_scale(removed);
+
+        const std::size_t old_position = parameters.position;
+        std::size_t position = old_position;
+        if (old_position == index || collapsed) {
+            position = collapsed ? 0 : first_filled(project).value_or(0);
+        } else if (old_position > index) {
+            position = old_position - 1;
+        }
+        parameters.position = position;
+        project.parameters = parameters;
+        // The scale on the removed slot is gone: whatever now sounds there starts at once.
+        engine.update(parameters, project, old_position == index || collapsed);
+        mailbox_.end_write(started, parameters.values());
+        if (position != old_position) request_host_position(position);
+    }
+    record_edit("Remove slot", before);
     return {};
 }
 

@@ -75,6 +75,8 @@ TaskResult run_task(const std::filesystem::path& folder, const Command& command,
         // Copy on write: the editor keeps drawing from its own reference meanwhile.
         library::Library& own = library::make_exclusive(result.library);
         if (auto rescanned = own.rescan(folder); !rescanned) result.outcome = TaskError{rescanned.error()};
+    } else if (const auto* check = std::get_if<CheckCommand>(&command)) {
+        result.outcome = result.library->check_user_entries(check->after_id, CHECK_BATCH_BUDGET);
     } else if (const auto* export_command = std::get_if<ExportCommand>(&command)) {
         result.outcome = run_export(*export_command, chooser);
     } else {
@@ -94,8 +96,9 @@ std::expected<std::unique_ptr<Job>, std::string> Job::start(const Worker& worker
                                                            Command command,
                                                            std::shared_ptr<const library::Library> library) {
     std::unique_ptr<Job> job(new Job());
-    auto body = [state = job->state_, run = worker.run, folder = std::move(folder), command = std::move(command),
-                 library = std::move(library)]() mutable {
+    job->check_ = std::holds_alternative<CheckCommand>(command);
+    auto body = [state = job->state_, run = worker.run, folder = std::move(folder),
+                 command = std::move(command), library = std::move(library)]() mutable {
         pthread_setname_np(pthread_self(), "harmel-library");
         try {
             state->result = run(folder, command, std::move(library), state->chooser);

@@ -4,6 +4,7 @@
 // picks the result up at the start of a frame and applies it.
 
 #include <atomic>
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,12 @@ struct AppendCommand {
 struct RescanCommand {
     bool operator==(const RescanCommand&) const = default;
 };
+// Check user files for errors, a batch at a time, so the list marks broken ones before they are
+// clicked; continues after the entry `after_id` (from the first user entry when empty).
+struct CheckCommand {
+    std::string after_id;
+    bool operator==(const CheckCommand&) const = default;
+};
 // Run the file chooser, import the chosen file and load the new entry.
 struct ImportCommand {
     bool operator==(const ImportCommand&) const = default;
@@ -55,8 +62,11 @@ struct ExportCommand {
                request.file_stem == other.request.file_stem && request.format == other.request.format;
     }
 };
-using Command =
-    std::variant<AuditionCommand, AssignCommand, AppendCommand, RescanCommand, ImportCommand, ExportCommand>;
+using Command = std::variant<AuditionCommand, AssignCommand, AppendCommand, RescanCommand, ImportCommand,
+                             ExportCommand, CheckCommand>;
+
+// How long one check batch works before it hands back (a user's command queued meanwhile runs next).
+inline constexpr std::chrono::milliseconds CHECK_BATCH_BUDGET{20};
 
 // The entry id of a loading command (Audition, Assign, Append); nothing for the others.
 const std::string* command_entry_id(const Command& command);
@@ -72,7 +82,7 @@ struct LoadedScale {
 struct ExportedFiles {
     std::vector<std::filesystem::path> files; // in the order written
 };
-using TaskOutcome = std::variant<std::monostate, TaskError, LoadedScale, ExportedFiles>;
+using TaskOutcome = std::variant<std::monostate, TaskError, LoadedScale, ExportedFiles, library::CheckBatch>;
 
 // The status text of a finished export: "Exported to " and the files written.
 std::string exported_text(const ExportedFiles& exported);
@@ -114,6 +124,8 @@ public:
     Job& operator=(const Job&) = delete;
 
     bool finished() const { return state_->done.load(std::memory_order_acquire); }
+    // A background check of the user files, which nothing the user does waits for.
+    bool is_check() const { return check_; }
     // Joins the worker and takes its result; nothing when the task ended abnormally.
     std::optional<TaskResult> take();
 
@@ -126,6 +138,7 @@ private:
     Job() : state_(std::make_shared<State>()) {}
     std::shared_ptr<State> state_;
     std::thread thread_;
+    bool check_ = false;
 };
 
 inline constexpr const char* LIBRARY_TASK_FAILED = "Library task failed. Rescan to retry.";

@@ -126,18 +126,23 @@ void Editor::open_library() {
         const std::size_t active = project.parameters.position;
         if (active < project.slots.size() && project.slots[active]) reveal = project.slots[active]->source_id;
     }
-    if (!reveal || !library) return;
+    if (reveal) reveal_entry(*reveal);
+}
+
+void Editor::reveal_entry(const std::string& id) {
+    if (!library) return;
     const auto& entries = library->entries();
-    const bool exists = std::any_of(entries.begin(), entries.end(), [&](const library::Entry& e) { return e.id == *reveal; });
+    const bool exists =
+        std::any_of(entries.begin(), entries.end(), [&](const library::Entry& e) { return e.id == id; });
     if (!exists) return;
     const auto shown = filtered_scales(*library);
-    if (std::none_of(shown.begin(), shown.end(), [&](const library::Entry* e) { return e->id == *reveal; })) {
+    if (std::none_of(shown.begin(), shown.end(), [&](const library::Entry* e) { return e->id == id; })) {
         search_text.clear();
         category_filter = "All categories";
         library_filter = editor_model::LibraryFilter::All;
     }
-    library_selection = reveal;
-    reveal_request = reveal;
+    library_selection = id;
+    reveal_request = id;
 }
 
 void Editor::follow_active_scale() {

@@ -22,6 +22,16 @@ void Editor::enqueue(Command command) {
     start_next();
 }
 
+bool Editor::user_job_running() const {
+    return job != nullptr && !job->is_check();
+}
+
+bool Editor::user_work_pending() const {
+    return user_job_running() || std::any_of(commands.begin(), commands.end(), [](const Command& queued) {
+               return !std::holds_alternative<CheckCommand>(queued);
+           });
+}
+
 void Editor::start_next() {
     while (job == nullptr && !commands.empty()) {
         Command command = std::move(commands.front());
@@ -52,7 +62,20 @@ void Editor::collect_background() {
     }
     library = std::move(result->library);
 
-    if (const auto* exported = std::get_if<ExportedFiles>(&result->outcome)) {
+    const bool rescanned = (std::holds_alternative<RescanCommand>(result->command) &&
+                            std::holds_alternative<std::monostate>(result->outcome)) ||
+                           (std::holds_alternative<ImportCommand>(result->command) &&
+                            std::holds_alternative<LoadedScale>(result->outcome));
+    if (rescanned) {
+        // The user files may have changed: check them all again, behind whatever the user queued.
+        std::erase_if(commands,
+                      [](const Command& queued) { return std::holds_alternative<CheckCommand>(queued); });
+        commands.push_back(CheckCommand{});
+    }
+    if (const auto* checked = std::get_if<library::CheckBatch>(&result->outcome)) {
+        library->remember_errors(checked->failures);
+        if (checked->resume_after) commands.push_back(CheckCommand{*checked->resume_after});
+    } else if (const auto* exported = std::get_if<ExportedFiles>(&result->outcome)) {
         status_message = editor_model::StatusMessage::notice(exported_text(*exported));
     } else if (const auto* error = std::get_if<TaskError>(&result->outcome)) {
         const std::string* id = command_entry_id(result->command);
@@ -69,6 +92,7 @@ void Editor::collect_background() {
             stored = shared->append_prepared(loaded->scale);
         } else if (std::holds_alternative<ImportCommand>(result->command)) {
             view_target = editor_model::LibraryEntryTarget{loaded->id};
+            reveal_entry(loaded->id);
             audition = loaded->scale;
         }
         if (stored && *stored) {

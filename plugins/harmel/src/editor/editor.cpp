@@ -220,8 +220,8 @@ void Editor::handle_shortcuts() {
     state.replacing_occupied_slot = pick_mode == editor_model::PickMode::Replace &&
                                     pick_slot < frame_.slot_names.size() &&
                                     frame_.slot_names[pick_slot].has_value();
-    state.job_running = job != nullptr;
-    state.command_queued = !commands.empty();
+    state.job_running = user_job_running();
+    state.command_queued = user_work_pending();
 
     ShortcutKeys keys;
     keys.command = io.KeyCtrl;

@@ -122,6 +122,10 @@ public:
     void enqueue(Command command);
     void start_next();
     void collect_background();
+    // A command the user started is running (the background check of user files does not count).
+    bool user_job_running() const;
+    // ... or waiting in the queue: Set edits and library actions wait for it.
+    bool user_work_pending() const;
 
     // --- Scale panel (scale_panel.cpp) ---
     // The main area while no draft is open: the scale on show, and the library area when it is open.
@@ -134,10 +138,14 @@ public:
     // --- Set panel (set_panel.cpp) ---
     void set_panel(const velto_ui::layout::Rect& area, float height);
     void activate_slot(std::size_t slot);
+    // Selects a slot and shows the active scale: no pick, no audition, no search focus.
+    void follow_slot(std::size_t slot);
     void begin_replace_scale(std::size_t slot);
     // The panel's clear and move requests, carried out after drawing.
     void clear_slot(std::size_t slot);
     void move_slot(std::size_t from, std::size_t to);
+    // Takes a slot out of the Set; later slots move up and the remembered indices with them.
+    void remove_slot(std::size_t slot);
 
     // --- Library area tabs and library browser (browser_tabs.cpp, library_browser.cpp) ---
     // The two tab buttons; returns the one clicked. From the scale editor (`leads_away`) neither is
@@ -148,9 +156,13 @@ public:
     void follow_active_scale();
     // Opens the Library and reveals the entry on show (or the active slot's source).
     void open_library();
+    // Selects a library entry and scrolls it into view, clearing the search and filters that hide it.
+    void reveal_entry(const std::string& id);
     void library_panel(const velto_ui::layout::Rect& area, float height);
     std::vector<const library::Entry*> filtered_scales(const library::Library& from) const;
     void choose_library_scale(const std::string& id);
+    // The row the list highlights: always the entry on show, or none (entry_on_show of the frame).
+    std::optional<std::string> highlighted_entry() const;
     bool direct_library_load() const;
     bool library_will_append() const;
     void select(const std::string& id);
@@ -255,6 +267,7 @@ private:
         std::vector<const library::Entry*> entries;
     };
     std::optional<LibraryRows> library_rows_;
+    std::optional<std::string> last_entry_on_show_; // the keyboard cursor follows its changes
 };
 
 } // namespace harmel::editor

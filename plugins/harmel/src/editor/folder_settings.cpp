@@ -45,7 +45,7 @@ bool Editor::show_folder_settings() {
         ImGui::TextUnformatted(FOLDER_NOT_ABSOLUTE);
         ImGui::PopStyleColor();
     }
-    ImGui::BeginDisabled(job != nullptr);
+    ImGui::BeginDisabled(user_job_running());
     if (ImGui::Button("Apply folder")) {
         if (auto folder = folder_from_text(folder_text)) {
             preferences.folder = std::move(*folder);

@@ -114,6 +114,10 @@ const std::vector<const library::Entry*>& Editor::library_rows() {
     return library_rows_->entries;
 }
 
+std::optional<std::string> Editor::highlighted_entry() const {
+    return entry_on_show(view_target, frame_.active_slot, frame_.slot_source_ids);
+}
+
 bool Editor::direct_library_load() const {
     return direct_load(choice_state(*this));
 }
@@ -178,6 +182,13 @@ void Editor::library_panel(const Rect& area, float height) {
     ImGui::BeginGroup(); // every line of the view starts at the area's left edge
     const float width = area.width();
     const std::vector<const library::Entry*>& rows = library_rows();
+    // The keyboard cursor starts from the entry on show whenever that changes (a choice, an import, a
+    // slot inspected in the Set), so Up and Down move on from what the user sees.
+    const std::optional<std::string> shown = highlighted_entry();
+    if (shown != last_entry_on_show_) {
+        library_selection = shown;
+        last_entry_on_show_ = shown;
+    }
     std::optional<std::size_t> reveal_row = row_of(rows, reveal_request);
     bool focus_row = false;
 
@@ -246,7 +257,8 @@ void Editor::library_panel(const Rect& area, float height) {
     list.library = library.get();
     list.favorites = &preferences.favorites;
     list.palette = &palette_;
-    list.selection = &library_selection;
+    const std::optional<std::string> highlighted = highlighted_entry();
+    list.selection = &highlighted;
     if (const auto* target = std::get_if<editor_model::LibraryEntryTarget>(&view_target))
         list.shown_id = target->id;
     list.reveal_row = reveal_row;
@@ -353,7 +365,7 @@ void Editor::filter_row() {
         }
     }
 
-    const bool idle = job == nullptr;
+    const bool idle = !user_job_running();
     ImGui::SameLine(0.0f, GAP);
     if (rendering::sized_icon("folder-settings", rendering::IconKind::Gear, false, FILTER_ICON,
                               "Folder settings", palette)

@@ -107,6 +107,15 @@ AddAction add_action(const ChoiceState& s, const std::string& id) {
     return {AssignCommand{id, slot}, true};
 }
 
+std::optional<std::string> entry_on_show(const editor_model::ViewTarget& target, std::size_t active_slot,
+                                         const std::vector<std::optional<std::string>>& slot_source_ids) {
+    if (const auto* entry = std::get_if<editor_model::LibraryEntryTarget>(&target)) return entry->id;
+    const auto* slot = std::get_if<editor_model::SlotTarget>(&target);
+    const std::size_t shown = slot ? slot->index : active_slot;
+    if (shown < slot_source_ids.size()) return slot_source_ids[shown];
+    return std::nullopt;
+}
+
 std::string add_button_tooltip(bool appending, bool uses_scale_set, std::size_t selected_slot) {
     if (appending) return "Add to scale set";
     if (uses_scale_set) return "Load into Slot " + std::to_string(selected_slot + 1);

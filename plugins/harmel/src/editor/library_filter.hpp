@@ -3,6 +3,7 @@
 // category menu, and what choosing or adding an entry does to the Set.
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,6 +56,12 @@ struct AddAction {
 };
 // The command that adds `id`, with the slot captured from `state`.
 AddAction add_action(const ChoiceState& state, const std::string& id);
+
+// The library entry on show, which the list highlights: the previewed entry, else the library entry
+// the shown slot (the targeted one, or the active one) was loaded from; nothing when the scale on show
+// came from no library entry.
+std::optional<std::string> entry_on_show(const editor_model::ViewTarget& target, std::size_t active_slot,
+                                         const std::vector<std::optional<std::string>>& slot_source_ids);
 
 // The tooltip of the row's "Add" or "Load" button.
 std::string add_button_tooltip(bool appending, bool uses_scale_set, std::size_t selected_slot);

@@ -66,8 +66,8 @@ void Editor::scale_panel(const Rect& area) {
 
     const ShownScale shown = shown_scale(*this);
     const PanelStyle style{palette_, fonts_};
-    const bool idle = job == nullptr;
-    const bool history_enabled = idle && commands.empty() && !draft.has_value();
+    const bool idle = !user_job_running();
+    const bool history_enabled = !user_work_pending() && !draft.has_value();
     Bar bar{panel.min.x, panel.min.y};
 
     ImGui::PushID("scale-panel");
@@ -147,7 +147,7 @@ void Editor::scale_panel(const Rect& area) {
         if (ImGui::GetItemRectMax().x + GAP <= export_x) {
             bar.x = export_x;
             bar.place(EDIT_ICON);
-            draw_export_control(*this, style, shown, EDIT_ICON, idle && commands.empty());
+            draw_export_control(*this, style, shown, EDIT_ICON, !user_work_pending());
         }
 
         const float body_top = panel.min.y + BODY_OFFSET;
@@ -207,7 +207,7 @@ void Editor::scale_panel(const Rect& area) {
         }
         bar.x = panel.max.x - EDIT_ICON;
         bar.place(EDIT_ICON);
-        draw_export_control(*this, style, shown, EDIT_ICON, idle && commands.empty());
+        draw_export_control(*this, style, shown, EDIT_ICON, !user_work_pending());
 
         const float block_space = std::max((height - BODY_OFFSET - DIAGRAM_BLOCK) * 0.5f, 0.0f);
         const float body_top = panel.min.y + BODY_OFFSET + std::round(block_space * 32.0f) / 32.0f;

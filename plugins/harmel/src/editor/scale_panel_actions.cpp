@@ -44,7 +44,7 @@ std::optional<std::string> Editor::step_target(int direction) {
 }
 
 std::optional<std::string> Editor::edit_selected() {
-    if (job != nullptr) return "Wait for the scale to finish loading.";
+    if (user_job_running()) return "Wait for the scale to finish loading.";
     std::optional<harmel_core::ValidatedScale> scale;
     std::size_t target = 0;
     bool append = false;

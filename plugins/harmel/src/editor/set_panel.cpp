@@ -31,6 +31,7 @@ constexpr const char* CLEAR_SET_HINT =
 // What the rows asked for; carried out after the list is drawn, at most one of each kind.
 struct SetRequests {
     std::optional<std::size_t> clear;
+    std::optional<std::size_t> remove;
     std::optional<std::pair<std::string, std::size_t>> assign;
     std::optional<std::string> append;
     std::optional<std::pair<std::size_t, std::size_t>> move;
@@ -160,6 +161,11 @@ void Editor::set_panel(const Rect& area, float height) {
             audition.reset();
         }
         if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) memory.SetBool(double_click, false);
+        if (ImGui::BeginPopupContextItem("slot-menu")) {
+            if (ImGui::MenuItem(REMOVE_SLOT_ITEM)) requests.remove = slot;
+            if (ImGui::MenuItem(CLEAR_SLOT_ITEM)) requests.clear = slot;
+            ImGui::EndPopup();
+        }
         if (occupied && ImGui::BeginDragDropSource(ImGuiDragDropFlags_None)) {
             const std::uint32_t index = static_cast<std::uint32_t>(slot);
             ImGui::SetDragDropPayload(SLOT_DRAG, &index, sizeof index);
@@ -175,8 +181,18 @@ void Editor::set_panel(const Rect& area, float height) {
                                                               "Choose a scale for this empty slot", palette_);
         if (replace.clicked) begin_replace_scale(slot);
         ImGui::SameLine(0.0f, 0.0f);
-        if (rendering::sized_icon("clear", rendering::IconKind::Cross, false, ICON, view.clear_tooltip(slot), palette_).clicked) {
-            requests.clear = slot;
+        const char* clear_tooltip = view.clear_tooltip(slot);
+        const std::string clear_hint = clear_tooltip == CLEAR_SLOT_TOOLTIP
+                                           ? std::string(clear_tooltip) + "\n" + SHIFT_REMOVES_HINT
+                                           : clear_tooltip;
+        if (rendering::sized_icon("clear", rendering::IconKind::Cross, false, ICON, clear_hint.c_str(),
+                                  palette_)
+                .clicked) {
+            if (ImGui::GetIO().KeyShift) {
+                requests.remove = slot;
+            } else {
+                requests.clear = slot;
+            }
         }
 
         if (ImGui::BeginDragDropTargetCustom(ImRect(min, max), ImGui::GetID("drop"))) {
@@ -264,9 +280,9 @@ void Editor::set_panel(const Rect& area, float height) {
 
     // Bottom bar, under the list at the panel's left edge (not the window's).
     ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.min.y + list_height + 4.0f));
-    const bool clear_enabled = job == nullptr && commands.empty() && !draft.has_value() && data.uses_scale_set;
-    const auto clear_set = rendering::sized_icon("clear-scale-set", rendering::IconKind::Bin, false, 16.0f, nullptr,
-                                                 palette_, clear_enabled);
+    const bool clear_enabled = !user_work_pending() && !draft.has_value() && data.uses_scale_set;
+    const auto clear_set = rendering::sized_icon("clear-scale-set", rendering::IconKind::Bin, false, 16.0f,
+                                                 nullptr, palette_, clear_enabled);
     if (clear_set.hovered) velto_ui::chrome::tooltip("%s", CLEAR_SET_HINT);
     ImGui::PopID();
 
@@ -275,6 +291,7 @@ void Editor::set_panel(const Rect& area, float height) {
 
     if (clear_set.clicked) set_history_action(0);
     if (requests.clear) clear_slot(*requests.clear);
+    if (requests.remove) remove_slot(*requests.remove);
     if (requests.assign) enqueue(AssignCommand{requests.assign->first, requests.assign->second});
     if (requests.append) enqueue(AppendCommand{*requests.append});
     if (requests.move) move_slot(requests.move->first, requests.move->second);
@@ -287,14 +304,7 @@ void Editor::clear_slot(std::size_t slot) {
     } else {
         const harmel_core::Project project = shared->snapshot();
         const std::size_t now_active = project.parameters.position;
-        if (slot == was_active && now_active != slot) {
-            pick_mode = editor_model::PickMode::None;
-            search_focus = false;
-            selected_slot = now_active;
-            shared->stop_audition();
-            audition.reset();
-            view_target = editor_model::FollowActive{};
-        }
+        if (slot == was_active && now_active != slot) follow_slot(now_active);
         const bool still_shown = slot < project.slots.size() && (project.slots[slot].has_value() || (project.allocated_slots >> slot & 1u) != 0);
         if (!still_shown && slot != now_active && selected_slot == slot) {
             selected_slot = now_active;
@@ -302,6 +312,29 @@ void Editor::clear_slot(std::size_t slot) {
             last_selected_slot.reset();
         }
     }
+    if (!host.empty()) host.request_callback();
+}
+
+void Editor::remove_slot(std::size_t slot) {
+    const std::size_t was_active = frame_.active_slot;
+    if (auto removed = shared->remove_slot(slot); !removed) {
+        status_message = removed.error();
+        return;
+    }
+    const std::size_t now_active = shared->snapshot().parameters.position;
+    const std::optional<std::size_t> selected = remap_after_remove(selected_slot, slot);
+    const auto* target = std::get_if<editor_model::SlotTarget>(&view_target);
+    const std::optional<std::size_t> targeted =
+        target ? remap_after_remove(target->index, slot) : std::nullopt;
+    if (slot == was_active || !selected || (target && !targeted)) {
+        follow_slot(now_active); // the scale on show went with its slot: show what sounds now
+    } else {
+        selected_slot = *selected;
+        if (targeted) view_target = editor_model::SlotTarget{static_cast<unsigned>(*targeted)};
+    }
+    last_active_slot = now_active;
+    last_selected_slot.reset();
+    status_message.reset();
     if (!host.empty()) host.request_callback();
 }
 
@@ -320,13 +353,17 @@ void Editor::move_slot(std::size_t from, std::size_t to) {
     if (!host.empty()) host.request_callback();
 }
 
-void Editor::activate_slot(std::size_t slot) {
+void Editor::follow_slot(std::size_t slot) {
     pick_mode = editor_model::PickMode::None;
     search_focus = false;
     selected_slot = slot;
     shared->stop_audition();
     audition.reset();
     view_target = editor_model::FollowActive{};
+}
+
+void Editor::activate_slot(std::size_t slot) {
+    follow_slot(slot);
     shared->edit_parameter(editor_model::PARAM_SET_POSITION, static_cast<double>(slot));
     if (!host.empty()) host.request_callback();
 }

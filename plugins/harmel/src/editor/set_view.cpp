@@ -43,6 +43,11 @@ std::size_t remap_after_move(std::size_t index, std::size_t from, std::size_t to
     return index;
 }
 
+std::optional<std::size_t> remap_after_remove(std::size_t index, std::size_t removed) {
+    if (index == removed) return std::nullopt;
+    return index > removed ? index - 1 : index;
+}
+
 Following follow_active(std::size_t active, std::optional<std::size_t> last_active, bool targets_slot,
                         std::size_t selected, std::optional<std::size_t> last_selected) {
     Following out{selected, std::nullopt};

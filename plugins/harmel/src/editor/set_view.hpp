@@ -16,6 +16,11 @@ inline constexpr const char* SLOT_DRAG = "slot-drag";
 
 inline constexpr const char* REMOVE_SLOT_TOOLTIP = "Remove this slot; no occupied slots follow it";
 inline constexpr const char* CLEAR_SLOT_TOOLTIP = "Clear contents; keep this slot and its automation number";
+// The clear icon's second line while it clears in place: what Shift adds.
+inline constexpr const char* SHIFT_REMOVES_HINT = "Shift+click: remove this slot; later slots move up";
+// The slot button's context menu.
+inline constexpr const char* REMOVE_SLOT_ITEM = "Remove slot (later slots move up)";
+inline constexpr const char* CLEAR_SLOT_ITEM = "Clear slot (keep its number)";
 
 // The Set as the panel sees it: bit i of `occupied` set when slot i holds a scale.
 struct SetView {
@@ -41,6 +46,10 @@ std::size_t slot_drop_position(std::size_t row_slot, float row_top, float row_bo
 std::size_t move_destination(std::size_t from, std::size_t insertion);
 // A remembered slot index after moving `from` to `to`.
 std::size_t remap_after_move(std::size_t index, std::size_t from, std::size_t to);
+
+// A remembered slot index after slot `removed` was taken out and later slots moved up; nothing when it
+// was the removed slot itself.
+std::optional<std::size_t> remap_after_remove(std::size_t index, std::size_t removed);
 
 // The selection following the active slot at the start of a frame.
 struct Following {

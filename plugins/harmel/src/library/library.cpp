@@ -274,34 +274,68 @@ LoadOutcome Library::load_prepared(std::string_view id) const {
         if (auto it = load_cache_.find(entry->id); it != load_cache_.end()) return it->second;
     }
 
-    auto build = [&]() -> LoadOutcome {
-        if (entry->is_factory()) return harmel_core::ValidatedScale::create(*entry->preset);
-        if (has_extension(*entry->scl_path, "tun")) return load_tun(*entry);
-        auto scl = read_text(*entry->scl_path);
-        if (!scl) return std::unexpected(scl.error());
-        std::optional<std::string> kbm;
-        if (entry->kbm_path) {
-            auto text = read_text(*entry->kbm_path);
-            if (!text) return std::unexpected(text.error());
-            kbm = std::move(*text);
-        }
-        harmel_core::Preset preset;
-        preset.display_name = entry->name;
-        preset.description = description_line(*scl);
-        preset.scl_text = std::move(*scl);
-        preset.kbm_text = std::move(kbm);
-        preset.category = entry->category;
-        preset.source = lossy_utf8(entry->scl_path->native());
-        preset.source_id = entry->id;
-        return harmel_core::ValidatedScale::create(std::move(preset));
-    };
-    LoadOutcome outcome = build();
+    LoadOutcome outcome = build_outcome(*entry);
     std::string loaded = loaded_text_of(outcome);
 
     std::lock_guard lock(cache_mutex_);
     load_cache_.insert_or_assign(entry->id, outcome);
     loaded_text_[static_cast<std::size_t>(entry - entries_.data())] = std::move(loaded);
     return outcome;
+}
+
+LoadOutcome Library::build_outcome(const Entry& entry) const {
+    if (entry.is_factory()) return harmel_core::ValidatedScale::create(*entry.preset);
+    if (has_extension(*entry.scl_path, "tun")) return load_tun(entry);
+    auto scl = read_text(*entry.scl_path);
+    if (!scl) return std::unexpected(scl.error());
+    std::optional<std::string> kbm;
+    if (entry.kbm_path) {
+        auto text = read_text(*entry.kbm_path);
+        if (!text) return std::unexpected(text.error());
+        kbm = std::move(*text);
+    }
+    harmel_core::Preset preset;
+    preset.display_name = entry.name;
+    preset.description = description_line(*scl);
+    preset.scl_text = std::move(*scl);
+    preset.kbm_text = std::move(kbm);
+    preset.category = entry.category;
+    preset.source = lossy_utf8(entry.scl_path->native());
+    preset.source_id = entry.id;
+    return harmel_core::ValidatedScale::create(std::move(preset));
+}
+
+CheckBatch Library::check_user_entries(std::string_view after_id,
+                                       std::chrono::steady_clock::duration budget) const {
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t i = 0;
+    if (!after_id.empty()) {
+        if (const Entry* after = find(after_id)) i = static_cast<std::size_t>(after - entries_.data()) + 1;
+    }
+    CheckBatch batch;
+    for (; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (entry.is_factory()) continue;
+        if (batch.checked > 0 && std::chrono::steady_clock::now() - start >= budget) {
+            batch.resume_after = entries_[i - 1].id;
+            return batch;
+        }
+        {
+            std::lock_guard lock(cache_mutex_);
+            if (load_cache_.contains(entry.id)) continue;
+        }
+        ++batch.checked;
+        if (LoadOutcome outcome = build_outcome(entry); !outcome)
+            batch.failures.push_back({entry.id, std::move(outcome.error())});
+    }
+    return batch;
+}
+
+void Library::remember_errors(const std::vector<CheckFailure>& failures) const {
+    std::lock_guard lock(cache_mutex_);
+    // The failures come from a check of this very library, so every id is listed.
+    for (const auto& failure : failures)
+        load_cache_.try_emplace(failure.id, std::unexpected(failure.error));
 }
 
 std::expected<harmel_core::Preset, std::string> read_tun(const fs::path& path) {
@@ -336,9 +370,17 @@ std::optional<std::string> Library::cached_error(std::string_view id) const {
 std::expected<std::string, std::string> read_text(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(lossy_utf8(path.native()) + ": " + os_error_text(errno));
-    std::string bytes(MAX_TUNING_BYTES + 1, '\0');
+    // Sized from the file's length (a scale is usually a few hundred bytes), growing up to the limit
+    // plus one if the file turns out longer: checking a folder of thousands of files reads each once.
+    constexpr std::size_t LIMIT = MAX_TUNING_BYTES + 1;
+    struct stat info {};
+    std::size_t capacity = LIMIT;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        capacity = std::min(static_cast<std::size_t>(info.st_size) + 1, LIMIT);
+    std::string bytes(capacity, '\0');
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
+    while (filled < LIMIT) {
+        if (filled == bytes.size()) bytes.resize(std::min(bytes.size() * 2, LIMIT));
         ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;

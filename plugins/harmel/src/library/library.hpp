@@ -8,6 +8,7 @@
 // changes (under its mutex). rescan and import need exclusive access: take it with make_exclusive,
 // which copies the library when anyone else still holds it.
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <expected>
@@ -52,6 +53,17 @@ struct Entry {
 
 using LoadOutcome = std::expected<harmel_core::ValidatedScale, std::string>;
 
+struct CheckFailure {
+    std::string id;
+    std::string error;
+    bool operator==(const CheckFailure&) const = default;
+};
+struct CheckBatch {
+    std::vector<CheckFailure> failures;
+    std::size_t checked = 0;                 // entries read and validated in this batch
+    std::optional<std::string> resume_after; // the last entry looked at, when more remain
+};
+
 inline constexpr std::string_view NOT_IN_LIBRARY = "Scale is no longer in this library; rescan";
 
 class Library {
@@ -83,9 +95,20 @@ public:
     // The cached error of an entry; absent when never loaded or loaded successfully.
     std::optional<std::string> cached_error(std::string_view id) const;
 
+    // Checks user entries in library order, starting after the entry `after_id` (from the first user
+    // entry when empty or no longer listed): each one not yet loaded is read and validated exactly as
+    // loading would, without keeping the scale. Stops once `budget` has passed (after at least one
+    // entry). Nothing is stored: the editor hands the failures to remember_errors between frames.
+    CheckBatch check_user_entries(std::string_view after_id,
+                                  std::chrono::steady_clock::duration budget) const;
+    // Caches check failures as load errors, except for entries that have an outcome meanwhile.
+    void remember_errors(const std::vector<CheckFailure>& failures) const;
+
 private:
     const Entry* find(std::string_view id) const;
     LoadOutcome load_tun(const Entry& entry) const;
+    // Reads and validates an entry (no cache involved).
+    LoadOutcome build_outcome(const Entry& entry) const;
     void set_entries(std::vector<Entry> entries);
     void refresh_loaded_text_locked();
 

@@ -178,6 +178,9 @@ public:
     std::expected<void, std::string> assign_prepared(std::size_t index, const ValidatedScale& scale);
     std::expected<void, std::string> clear(std::size_t index);
     std::expected<void, std::string> move_slot(std::size_t from, std::size_t to);
+    // Takes slot `index` out of the Set: later slots (with their allocation) move up one place, and the
+    // set position follows its scale as a move would. Removing the last scale keeps it in slot 0.
+    std::expected<void, std::string> remove_slot(std::size_t index);
     std::expected<void, std::string> clear_scale_set();
     void enable_scale_set();
     std::expected<void, std::string> undo_edit(bool redo);
@@ -227,6 +230,9 @@ private:
     void request_host_position(std::size_t position) noexcept;
     // Parameters for add and replace: the mailbox's if it has a result, else the engine's.
     Parameters current_parameters() const;
+    // After a slot was emptied: when no slot holds a scale any more, puts `removed` (or the built-in
+    // scale) into slot 0 of the project and the engine and turns the Set off. True when it did.
+    bool keep_one_scale(const std::optional<ValidatedScale>& removed);
     // Folds the latest values into the base under the session lock; returns the started sequence.
     std::pair<std::uint64_t, Parameters> fold_begin();
     void run(mts::Native native);
