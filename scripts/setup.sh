@@ -12,7 +12,8 @@ PACKAGES=(
   libimgui-dev libstb-dev dpf-source
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   xvfb xauth x11-utils xdotool openbox python3 zenity xdg-utils locales
-  ardour qtractor
+  # Qtractor's headless harness takes its screenshots with ImageMagick's import
+  ardour qtractor imagemagick
   # JACK: the standalone window's MIDI port (headers) and its tests (jackd); dpkg-shlibdeps for the .deb
   jackd2 libjack-jackd2-dev dpkg-dev
 )

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -185,11 +186,14 @@ TEST_F(StatusAndKeys, EscapeClosesTheLibraryWhenItsListHasTheKeyboardAfterASearc
 TEST_F(StatusAndKeys, EqualScalePopupSitsAboveItsRowAndReturnInTheCountReplaces) {
     editor->draft = editor::open_scale_edit(harmel_core::default_scale(), 0, false);
     frame();
-    // The mapping row is the lowest row of controls above Apply and Cancel: every control the pointer
-    // finds there before the popup opens.
+    // The mapping row is the lowest row of controls above Apply and Cancel, apart from the strip of keys
+    // under it: every control the pointer finds there before the popup opens.
     std::vector<ImVec2> hovered;
     sweep(ImVec2(14, 120), ImVec2(408, 300), 2, [&](ImVec2 at) {
-        if (GImGui->HoveredId != 0) hovered.push_back(at);
+        const ImGuiWindow* window = GImGui->HoveredWindow;
+        const bool in_key_strip =
+            window != nullptr && std::string_view(window->Name).find("/edit-keys_") != std::string_view::npos;
+        if (GImGui->HoveredId != 0 && !in_key_strip) hovered.push_back(at);
         return false;
     });
     ASSERT_FALSE(hovered.empty());

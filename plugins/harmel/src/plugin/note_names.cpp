@@ -4,16 +4,6 @@
 
 namespace harmel {
 
-namespace {
-
-// Which keys the scale's mapping plays. Every preparation maps all 128 keys today.
-std::array<bool, velto_tuning::NOTE_COUNT> mapped_keys(const harmel_core::ValidatedScale&) {
-    std::array<bool, velto_tuning::NOTE_COUNT> all{};
-    all.fill(true);
-    return all;
-}
-
-} // namespace
 
 std::string interval_text(const velto_tuning::WrittenInterval& interval) {
     if (interval.is_ratio)
@@ -29,7 +19,7 @@ std::vector<velto_plugin::framework::NoteName> scale_note_names(const harmel_cor
     const harmel_core::Preset& preset = scale.preset();
     const auto keys = velto_tuning::key_degrees(preset.scl_text, preset.kbm_text);
     if (!keys) return {};
-    const auto mapped = mapped_keys(scale);
+    const auto& mapped = scale.prepared().mapped;
     std::vector<velto_plugin::framework::NoteName> names;
     for (std::size_t key = 0; key < velto_tuning::NOTE_COUNT; ++key) {
         const std::int32_t degree = keys->degree[key];
