@@ -104,7 +104,8 @@ TEST(NoteNames, OnePerKeyOfTheActiveScaleWrittenAsTheScaleWritesIt) {
     // Five notes on the black keys: the white keys are unmapped and get no name.
     const char* const black_keys = "12\n0\n127\n61\n61\n277.1826\n5\n0\nx\n1\nx\nx\n2\nx\n3\nx\n4\nx\nx\n";
     ASSERT_TRUE(named.shared->assign_prepared(
-        0, scale("Slendro", "! slendro\nSlendro\n 5\n!\n 240.0\n 480.0\n 720.0\n 960.0\n 2/1\n", black_keys)));
+        0,
+        scale("Slendro", "! slendro\nSlendro\n 5\n!\n 240.0\n 480.0\n 720.0\n 960.0\n 2/1\n", black_keys)));
     names = named.read();
     std::size_t black = 0;
     for (int key = 0; key < 128; ++key) {
@@ -114,8 +115,10 @@ TEST(NoteNames, OnePerKeyOfTheActiveScaleWrittenAsTheScaleWritesIt) {
         EXPECT_EQ(names.contains(key), is_black) << key;
     }
     EXPECT_EQ(names.size(), black);
-    const std::map<int, std::string> slendro{
-        {61, "1 \u00B7 1/1"}, {63, "2 \u00B7 240.0\u00A2"}, {70, "5 \u00B7 960.0\u00A2"}, {73, "1 \u00B7 1/1"}};
+    const std::map<int, std::string> slendro{{61, "1 \u00B7 1/1"},
+                                             {63, "2 \u00B7 240.0\u00A2"},
+                                             {70, "5 \u00B7 960.0\u00A2"},
+                                             {73, "1 \u00B7 1/1"}};
     for (const auto& [key, name] : slendro)
         EXPECT_EQ(names[key], name) << key;
 }

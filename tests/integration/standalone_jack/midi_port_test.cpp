@@ -1,6 +1,7 @@
 // The standalone's JACK MIDI output: the forwarding of the plug-in's SysEx output events, the port on a
 // JACK server of the test's own (dummy backend), its status line, and the standalone without JACK.
 #include "../plugin_host/counting_allocator.hpp"
+#include "../plugin_host/midi_output_common.hpp"
 #include "../plugin_host/test_env.hpp"
 #include "clap_host.hpp"
 #include "jack_server.hpp"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace clap_standalone;
 
@@ -235,6 +237,18 @@ TEST_F(MidiPortOnServer, DrivesThePluginsProcessWithoutAllocating) {
     ASSERT_TRUE(plugin.activate((*port)->sample_rate(), 8192).has_value());
     ASSERT_TRUE((*port)->start(blocks).has_value());
     ASSERT_TRUE((*port)->connect(jack_test::Receiver::PORT).has_value());
+    // A project with the MIDI tuning output set to bulk dumps, loaded once a synth is connected: the
+    // plug-in sends its whole tuning.
+    auto saved = plugin.save_state();
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    ASSERT_GT(saved->size(), 8u);
+    const std::string json = midi_output_test::with_setting(std::string(saved->begin() + 8, saved->end()),
+                                                            R"({"mode":"bulk","device":127,"program":0})");
+    std::vector<std::uint8_t> state(8);
+    for (std::size_t i = 0; i < 8; ++i)
+        state[i] = static_cast<std::uint8_t>((json.size() >> (8 * i)) & 0xff);
+    state.insert(state.end(), json.begin(), json.end());
+    ASSERT_TRUE(plugin.load_state(state).has_value());
     const auto end = jack_test::Clock::now() + std::chrono::seconds(5);
     while (blocks.cycles.load() < 50 && jack_test::Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -249,6 +263,13 @@ TEST_F(MidiPortOnServer, DrivesThePluginsProcessWithoutAllocating) {
         EXPECT_EQ(m.back(), 0xF7);
     }
     EXPECT_EQ((*port)->messages_dropped(), 0u);
+    // The synth on the port received 12 EDO at 440 Hz.
+    const auto got = receiver_->wait_for(1);
+    ASSERT_FALSE(got.empty()) << "no tuning dump arrived on the port";
+    const auto dump = harmel_core::midi_tuning::decode_bulk_dump(got.front());
+    ASSERT_TRUE(dump.has_value()) << dump.error();
+    EXPECT_EQ(dump->name, "12 EDO          ");
+    EXPECT_EQ(dump->table, midi_output_test::equal_tempered(0));
 }
 
 // A server of its own, started while no other client of the test lives: libjack serves one server per

@@ -4,7 +4,6 @@
 
 namespace harmel {
 
-
 std::string interval_text(const velto_tuning::WrittenInterval& interval) {
     if (interval.is_ratio)
         return std::to_string(interval.numerator) + "/" + std::to_string(interval.denominator);
